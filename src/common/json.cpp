@@ -1,0 +1,183 @@
+#include "common/json.hpp"
+
+#include <charconv>
+
+#include <rapidjson/error/en.h>
+
+namespace json {
+
+std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+
+Result<const Value*> Document::parse(std::string_view text) {
+  // Iterative parsing keeps deep nesting off the call stack; the pool allocator
+  // frees the tree without walking it, so destruction cannot recurse either.
+  constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+  doc_.Parse<flags>(text.data(), text.size());
+  if (doc_.HasParseError()) {
+    return fail(std::string("malformed JSON at offset ") + std::to_string(doc_.GetErrorOffset()) + ": " +
+                rapidjson::GetParseError_En(doc_.GetParseError()));
+  }
+  return static_cast<const Value*>(&doc_);
+}
+
+std::string_view as_view(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
+
+bool read_value(const Value& v, std::string& out) {
+  if (!v.IsString()) return false;
+  out.assign(v.GetString(), v.GetStringLength());
+  return true;
+}
+
+// RapidJSON keeps a number with a fraction or an exponent, and an integer out of
+// the 64-bit ranges, as a double; only its integer forms are accepted here.
+bool read_value(const Value& v, std::int64_t& out) {
+  if (!v.IsInt64() || v.IsDouble()) return false;
+  out = v.GetInt64();
+  return true;
+}
+
+bool read_value(const Value& v, std::uint64_t& out) {
+  if (!v.IsUint64() || v.IsDouble()) return false;
+  out = v.GetUint64();
+  return true;
+}
+
+bool read_value(const Value& v, bool& out) {
+  if (!v.IsBool()) return false;
+  out = v.GetBool();
+  return true;
+}
+
+bool read_value(const Value& v, std::vector<std::string>& out) {
+  if (!v.IsArray()) return false;
+  out.clear();
+  out.reserve(v.Size());
+  for (const auto& e : v.GetArray()) {
+    if (!e.IsString()) return false;
+    out.emplace_back(e.GetString(), e.GetStringLength());
+  }
+  return true;
+}
+
+namespace detail {
+std::unexpected<Error> member_error(std::string_view record, std::string_view key, const Error& inner) {
+  return fail(std::string(record) + "." + std::string(key) + ": " + inner.message);
+}
+std::unexpected<Error> type_error(std::string_view record, std::string_view what) {
+  return fail(std::string(record) + ": expected " + std::string(what));
+}
+}  // namespace detail
+
+// ---- writing -------------------------------------------------------------
+
+void write_string(std::string& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t run = 0;  // start of the pending run that needs no escape
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '\f': out.append("\\f"); break;
+      case '\r': out.append("\\r"); break;
+      default: {
+        const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+        out.append(esc, 6);
+      }
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out.push_back('"');
+}
+
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (depth_ == 0) return;
+  const std::uint64_t bit = std::uint64_t{1} << (depth_ - 1);
+  if (has_value_ & bit) out_.push_back(',');
+  has_value_ |= bit;
+}
+
+void Writer::begin_object() {
+  before_value();
+  out_.push_back('{');
+  ++depth_;
+  has_value_ &= ~(std::uint64_t{1} << (depth_ - 1));
+}
+
+void Writer::end_object() {
+  --depth_;
+  out_.push_back('}');
+}
+
+void Writer::begin_array() {
+  before_value();
+  out_.push_back('[');
+  ++depth_;
+  has_value_ &= ~(std::uint64_t{1} << (depth_ - 1));
+}
+
+void Writer::end_array() {
+  --depth_;
+  out_.push_back(']');
+}
+
+void Writer::key(std::string_view name) {
+  before_value();
+  write_string(out_, name);
+  out_.push_back(':');
+  after_key_ = true;
+}
+
+void Writer::string(std::string_view s) {
+  before_value();
+  write_string(out_, s);
+}
+
+void Writer::i64(std::int64_t n) {
+  before_value();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, r.ptr);
+}
+
+void Writer::u64(std::uint64_t n) {
+  before_value();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, r.ptr);
+}
+
+void Writer::boolean(bool b) {
+  before_value();
+  out_.append(b ? "true" : "false");
+}
+
+void Writer::null() {
+  before_value();
+  out_.append("null");
+}
+
+void Writer::raw(std::string_view json) {
+  before_value();
+  out_.append(json);
+}
+
+void Writer::string_list(std::string_view name, const std::vector<std::string>& list) {
+  key(name);
+  begin_array();
+  for (const auto& s : list) string(s);
+  end_array();
+}
+
+}  // namespace json
