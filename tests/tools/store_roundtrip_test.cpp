@@ -1,0 +1,59 @@
+// The format tool is a door for reviewers and scripts: check it as a black box.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Run {
+  int status;
+  std::string out;
+};
+
+Run run_tool(const std::string& mode, const std::string& content) {
+  const char* build = std::getenv("VEMLO_BUILD_DIR");
+  EXPECT_NE(build, nullptr);
+  auto dir = std::filesystem::temp_directory_path() / ("roundtrip-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "input.json";
+  std::ofstream(file, std::ios::binary) << content;
+  std::string cmd = std::string(build) + "/tests/store_roundtrip " + mode + " " + file.string();
+  Run r{-1, {}};
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    r.status = WEXITSTATUS(::pclose(p));
+  }
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+TEST(StoreRoundtripTool, PrintsCanonicalBytesOrOneInvalidLine) {
+  auto ok = run_tool("state", " { \"prefs\" : { \"beta\" : true } } \n");
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out,
+            R"({"tracker":{"open":null,"recent":null},"sessions":{"open":[],"carry":{}},)"
+            R"("prefs":{"paused":false,"privateApps":[],"launchAtLogin":true,"beta":true,"agentContext":true},)"
+            R"("connection":null,"pairing":null,"settings":null,"sync":{}})");
+
+  auto outbox = run_tool("outbox", "[]");
+  EXPECT_EQ(outbox.status, 0);
+  EXPECT_EQ(outbox.out, "[]");
+
+  auto bad = run_tool("day", "[{\"id\":1}]");
+  EXPECT_EQ(bad.status, 1);
+  ASSERT_GT(bad.out.size(), 9u);
+  EXPECT_EQ(bad.out.rfind("invalid: ", 0), 0u);
+  EXPECT_EQ(bad.out.find('\n'), bad.out.size() - 1);  // exactly one line
+
+  EXPECT_EQ(run_tool("nonsense", "[]").status, 2);
+}
+
+}  // namespace
