@@ -1,0 +1,19 @@
+// Whether the tracker may read a browser's page address. Kept apart from the
+// engine record so that the observer's sample can name it on its own.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class BrowserAccess : std::uint8_t { granted = 0, not_asked = 1, denied = 2, unsupported = 3 };
+
+// The text the page sees.
+constexpr std::string_view browser_access_text(BrowserAccess access) {
+  switch (access) {
+    case BrowserAccess::granted: return "granted";
+    case BrowserAccess::not_asked: return "not-asked";
+    case BrowserAccess::denied: return "denied";
+    case BrowserAccess::unsupported: return "unsupported";
+  }
+  return "unsupported";
+}
