@@ -1,0 +1,136 @@
+#include <cstdint>
+#include <cwchar>
+#include <cstdlib>
+
+#include <windows.h>
+
+#include "agents/platform.hpp"
+
+namespace agents {
+namespace platform {
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+constexpr std::uint64_t kUnixEpochIn100ns = 116'444'736'000'000'000ULL;  // 1601 to 1970
+
+}  // namespace
+
+const char* const kHomeVariable = "USERPROFILE";
+
+std::optional<fs::path> env_path(const char* name) {
+  std::wstring wide;
+  for (const char* p = name; *p; ++p) wide.push_back(static_cast<wchar_t>(*p));
+  const wchar_t* value = ::_wgetenv(wide.c_str());
+  if (value == nullptr || *value == L'\0') return std::nullopt;
+  return fs::path(value);
+}
+
+// File names may hold lone surrogates, which no UTF-8 text can carry.
+std::string path_text(const fs::path& path) {
+  const std::wstring& w = path.native();
+  std::string out;
+  out.reserve(w.size());
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const char32_t c = static_cast<char16_t>(w[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size()) {
+      const char32_t d = static_cast<char16_t>(w[i + 1]);
+      if (d >= 0xDC00 && d <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    append_utf8(out, c >= 0xD800 && c <= 0xDFFF ? char32_t{0xFFFD} : c);
+  }
+  return out;
+}
+
+std::optional<fs::path> path_from_text(std::string_view text) {
+  if (text.empty()) return fs::path();
+  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return fs::path(wide);
+}
+
+bool is_real_directory(const fs::path& path) {
+  const DWORD a = ::GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::optional<FileStamp> stat_file(const fs::path& path) {
+  // Opening without FILE_FLAG_OPEN_REPARSE_POINT follows links; without
+  // FILE_FLAG_BACKUP_SEMANTICS a folder does not open at all.
+  const HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  const std::uint64_t t = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+  if (t < kUnixEpochIn100ns) return std::nullopt;
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return FileStamp{static_cast<std::int64_t>((t - kUnixEpochIn100ns) / 10'000), size};
+}
+
+}  // namespace platform
+
+// Shares reads, writes and deletes so that an agent can go on writing,
+// renaming or deleting its log while it is read.
+std::optional<ReadFile> ReadFile::open(const fs::path& path) {
+  const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    return std::nullopt;
+  }
+  return ReadFile(reinterpret_cast<std::intptr_t>(h));
+}
+
+ReadFile::ReadFile(ReadFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+ReadFile::~ReadFile() {
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+}
+
+bool ReadFile::read_at(std::uint64_t offset, std::size_t size, char* out) const {
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    const std::uint64_t pos = offset + done;
+    at.Offset = static_cast<DWORD>(pos & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+    const std::size_t left = size - done;
+    const DWORD want = left > 0x40000000u ? DWORD{0x40000000u} : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), out + done, want, &got, &at) || got == 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+}  // namespace agents
