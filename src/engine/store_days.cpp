@@ -1,0 +1,53 @@
+#include "engine/store_days.hpp"
+
+#include <algorithm>
+
+#include "store/files.hpp"
+
+namespace store {
+
+std::vector<Span>& day(engine::Engine& e, std::string_view key) {
+  if (auto it = e.days.find(std::string(key)); it != e.days.end()) return it->second;
+  auto spans = read_spans(day_file(e.history_dir, key));
+  return e.days.emplace(std::string(key), spans ? std::move(*spans) : std::vector<Span>{}).first->second;
+}
+
+std::vector<Span> day_spans(engine::Engine& e, std::string_view key_text) {
+  const auto w = day_window(key_text);
+  if (!w) return {};
+  std::vector<Span> list = day(e, w->previous);
+  const auto& today = day(e, w->day);
+  list.insert(list.end(), today.begin(), today.end());
+  if (auto v = open_span_view(e.tracker.open)) {
+    std::erase_if(list, [&](const Span& s) { return s.id == v->id; });
+    list.push_back(std::move(*v));
+  }
+  std::erase_if(list, [&](const Span& s) { return !(s.startedAt < w->end && s.endedAt > w->start); });
+  std::ranges::stable_sort(list, {}, &Span::startedAt);
+  return list;
+}
+
+DaysBack::DaysBack(engine::Engine& e, std::int64_t now, std::int64_t lo, std::int64_t hi)
+    : engine_(&e), now_(now), lo_(lo), i_(hi) {}
+
+std::optional<Span> DaysBack::next() {
+  while (!current_day_ || pos_ >= current_day_->size()) {
+    if (i_ < lo_) return std::nullopt;
+    current_day_ = &day(*engine_, day_key(now_ - i_ * kDayMs));
+    pos_ = 0;
+    --i_;
+  }
+  return (*current_day_)[pos_++];
+}
+
+std::vector<Span> DaysBack::collect() {
+  std::vector<Span> out;
+  while (auto s = next()) out.push_back(std::move(*s));
+  return out;
+}
+
+DaysBack recent_spans(engine::Engine& e, std::int64_t now, std::int64_t lo, std::int64_t hi) {
+  return DaysBack(e, now, lo, hi);
+}
+
+}  // namespace store

@@ -1,0 +1,72 @@
+// The day cache of the engine record and the questions asked of it: one
+// day's spans as the page sees them, and the spans of the last few days.
+// All of it runs under the engine lock held by the caller; none of it saves,
+// marks anything dirty or notifies.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "store/days.hpp"
+
+namespace store {
+
+// The day's list in the cache, read from its day file on first use. A missing
+// or broken file gives an empty day, which is cached like any other.
+std::vector<Span>& day(engine::Engine& e, std::string_view key);
+
+// The spans that overlap the local day named by the text: those filed under
+// the day and the day before, with the running span once it counts, in start
+// order. Empty for a text that is no date or a day the local clock skips.
+std::vector<Span> day_spans(engine::Engine& e, std::string_view key_text);
+
+// Walks the days now - hi days back to now - lo days back, oldest first, in
+// steps of 86,400,000 ms of real time (around a clock change one date can be
+// visited twice or skipped), looking each day up only when it reaches it.
+// Yields copies; the running span is not among them.
+class DaysBack {
+ public:
+  DaysBack(engine::Engine& e, std::int64_t now, std::int64_t lo, std::int64_t hi);
+
+  std::optional<Span> next();
+  std::vector<Span> collect();
+
+  class iterator {
+   public:
+    using value_type = Span;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(DaysBack* walk) : walk_(walk) { ++*this; }
+    const Span& operator*() const { return *current_; }
+    const Span* operator->() const { return &*current_; }
+    iterator& operator++() {
+      current_ = walk_->next();
+      return *this;
+    }
+    void operator++(int) { ++*this; }
+    bool operator==(std::default_sentinel_t) const { return !current_; }
+
+   private:
+    DaysBack* walk_ = nullptr;
+    std::optional<Span> current_;
+  };
+  iterator begin() { return iterator(this); }
+  std::default_sentinel_t end() const { return {}; }
+
+ private:
+  engine::Engine* engine_;
+  std::int64_t now_;
+  std::int64_t lo_;
+  std::int64_t i_;  // the next day offset to look up
+  const std::vector<Span>* current_day_ = nullptr;
+  std::size_t pos_ = 0;
+};
+
+DaysBack recent_spans(engine::Engine& e, std::int64_t now, std::int64_t lo, std::int64_t hi);
+
+}  // namespace store

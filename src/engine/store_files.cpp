@@ -1,0 +1,80 @@
+#include "engine/store_files.hpp"
+
+#include <set>
+#include <system_error>
+
+#include "sessions/sessions.hpp"
+#include "store/record_json.hpp"
+#include "store/span_closing.hpp"
+#include "store/state_json.hpp"
+
+namespace store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class List, class Ser>
+std::string serialised(const List& list, Ser ser) {
+  std::string out;
+  out.reserve(128);
+  json::Writer w(out);
+  ser(list, w);
+  return out;
+}
+
+std::optional<std::vector<Session>> read_sessions(const std::string& text) {
+  json::Document doc;
+  auto root = parse_stored(doc, text);
+  if (!root) return std::nullopt;
+  auto list = de_sessions(**root);
+  if (!list) return std::nullopt;
+  return std::move(*list);
+}
+
+}  // namespace
+
+void save(engine::Engine& e) {
+  if (e.state_dirty) {
+    write_json_file(e.data_dir / kStateFile, write_state(e.state()));
+    e.state_dirty = false;
+  }
+  if (e.outbox_dirty) {
+    write_json_file(e.data_dir / kOutboxFile, serialised(e.outbox, ser_sessions));
+    e.outbox_dirty = false;
+  }
+  const std::set<std::string> keys = std::exchange(e.dirty_days, {});
+  for (const auto& key : keys) {
+    auto it = e.days.find(key);
+    if (it == e.days.end()) continue;
+    write_json_file(day_file(e.history_dir, key), serialised(it->second, ser_spans));
+  }
+}
+
+std::vector<Session> load_outbox(const fs::path& data_dir, const State& state) {
+  const fs::path path = data_dir / kOutboxFile;
+  std::vector<Session> outbox;
+  const auto text = read_file(path);
+  if (auto sessions = text ? read_sessions(*text) : std::nullopt) {
+    outbox = std::move(*sessions);
+  } else if (auto spans = read_spans(path)) {
+    outbox = sessions::rebuild(*spans, session_gap(state.settings)).changed;
+  }
+  std::erase_if(outbox, [](const Session& s) { return s.spans.empty(); });
+  return outbox;
+}
+
+void trim_days(engine::Engine& e, std::int64_t now) {
+  const std::string today = day_key(now);
+  std::erase_if(e.days, [&](const auto& entry) { return entry.first != today && !e.dirty_days.contains(entry.first); });
+}
+
+void clear_history(engine::Engine& e) {
+  std::error_code ec;
+  fs::remove_all(e.history_dir, ec);
+  fs::create_directories(e.history_dir, ec);
+  e.days.clear();
+  e.dirty_days.clear();
+}
+
+}  // namespace store

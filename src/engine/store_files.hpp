@@ -1,0 +1,31 @@
+// Saving the engine record to the data folder, and the start-up steps that
+// work on it. Run under the engine lock, which makes the saver the only writer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "store/files.hpp"
+
+namespace store {
+
+// Writes what is dirty: state.json, outbox.json, then the dirty days that are
+// in the cache. Every flag is cleared, also when its write failed: a file is
+// written again only when its data changes again.
+void save(engine::Engine& e);
+
+// outbox.json as a list of sessions; a file in the older form (a list of
+// spans) is regrouped into sessions with the loaded state's session gap.
+// Anything else gives an empty outbox. Sessions without spans are dropped.
+std::vector<Session> load_outbox(const std::filesystem::path& data_dir, const State& state);
+
+// Keeps in the day cache only today and the days still waiting to be written.
+void trim_days(engine::Engine& e, std::int64_t now);
+
+// Deletes every day file and empties the day cache; the running span, the
+// sessions and the outbox stay as they are, and nothing is saved.
+void clear_history(engine::Engine& e);
+
+}  // namespace store

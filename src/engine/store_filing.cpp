@@ -1,0 +1,52 @@
+#include "engine/store_filing.hpp"
+
+#include <algorithm>
+
+#include "engine/store_days.hpp"
+#include "engine/store_files.hpp"
+#include "sessions/sessions.hpp"
+
+namespace store {
+
+namespace {
+// A filed span asks for an upload this long after it, so that a burst of
+// filings goes up together.
+constexpr std::int64_t kPushSoonDelayMs = 5000;
+}  // namespace
+
+void end_open_span(engine::Engine& e, bool idle, std::int64_t now) {
+  auto span = finish_span(e.tracker, now, idle, span_rules(e.settings));
+  e.state_dirty = true;
+  if (span) record_span(e, std::move(*span), now);
+  save(e);
+  e.changed = true;
+}
+
+void record_span(engine::Engine& e, Span span, std::int64_t now) {
+  const std::string key = day_key(span.startedAt);
+  auto& list = day(e, key);
+  std::erase_if(list, [&](const Span& s) { return s.id == span.id; });
+  list.push_back(span);
+  std::ranges::stable_sort(list, {}, &Span::startedAt);
+  e.dirty_days.insert(key);
+
+  queue_sessions(e, sessions::add_span(e.sessions, span, session_gap(e.settings)));
+
+  if (e.connected() && !e.push_soon) {
+    e.push_soon = true;
+    e.push_soon_at = now + kPushSoonDelayMs;
+  }
+  save(e);
+}
+
+void queue_sessions(engine::Engine& e, std::vector<Session> list) {
+  if (!list.empty()) e.state_dirty = true;
+  if (!e.connected()) return;
+  enqueue_outbox(e, std::move(list));
+}
+
+void enqueue_outbox(engine::Engine& e, std::vector<Session> list) {
+  if (sessions::enqueue(e.outbox, std::move(list))) e.outbox_dirty = true;
+}
+
+}  // namespace store

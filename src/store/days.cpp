@@ -1,0 +1,224 @@
+#include "store/days.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <set>
+
+#include "store/files.hpp"
+#include "store/limits.hpp"
+#include "store/record_json.hpp"
+
+namespace store {
+
+namespace {
+
+// The proleptic Gregorian calendar as far as day keys reach.
+constexpr std::int64_t kMinYear = -262'143;
+constexpr std::int64_t kMaxYear = 262'143;
+
+struct Date {
+  std::int64_t year;
+  int month;  // 1..12
+  int day;    // 1..31
+};
+
+bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int days_in_month(std::int64_t y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : kDays[m - 1];
+}
+
+// Days since 1970-01-01 of a civil date, for any year.
+std::int64_t days_from_civil(std::int64_t y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+Date next_day(Date d) {
+  if (d.day < days_in_month(d.year, d.month)) return {d.year, d.month, d.day + 1};
+  if (d.month < 12) return {d.year, d.month + 1, 1};
+  return {d.year + 1, 1, 1};
+}
+
+Date previous_day(Date d) {
+  if (d.day > 1) return {d.year, d.month, d.day - 1};
+  if (d.month > 1) return {d.year, d.month - 1, days_in_month(d.year, d.month - 1)};
+  return {d.year - 1, 12, 31};
+}
+
+bool in_range(const Date& d) { return d.year >= kMinYear && d.year <= kMaxYear; }
+
+// Four-digit years as they are; others with a sign, so keys parse back.
+std::string format_key(const Date& d) {
+  char buf[32];
+  const char* sign = d.year < 0 ? "-" : (d.year > 9999 ? "+" : "");
+  const long long y = d.year < 0 ? -d.year : d.year;
+  std::snprintf(buf, sizeof buf, "%s%04lld-%02d-%02d", sign, y, d.month, d.day);
+  return buf;
+}
+
+// ---- the C library's local time
+
+bool to_local(std::time_t t, std::tm& out) {
+#ifdef _WIN32
+  return localtime_s(&out, &t) == 0;
+#else
+  return localtime_r(&t, &out) != nullptr;
+#endif
+}
+
+// The local clock's reading at an instant, as seconds of a day count.
+std::optional<std::int64_t> wall_seconds_at(std::int64_t t) {
+  if (t < std::numeric_limits<std::time_t>::min() || t > std::numeric_limits<std::time_t>::max()) return std::nullopt;
+  std::tm tm{};
+  if (!to_local(static_cast<std::time_t>(t), tm)) return std::nullopt;
+  const std::int64_t days = days_from_civil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return days * 86'400 + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+}
+
+std::optional<std::int64_t> offset_at(std::int64_t t) {
+  auto wall = wall_seconds_at(t);
+  if (!wall) return std::nullopt;
+  return *wall - t;
+}
+
+// The instant (Unix seconds) at which the local clock shows 00:00:00 of a
+// date. mktime gives the first guess; the offsets in force around it give
+// every instant that shows midnight. At a change of offset the change's own
+// instant counts as showing the wall time of either side, so a midnight at
+// which a jump starts or ends maps to the change itself. Of two instants the
+// earlier wins; a midnight strictly inside a forward jump has none.
+std::optional<std::int64_t> local_midnight(const Date& d) {
+  const std::int64_t wall = days_from_civil(d.year, d.month, d.day) * 86'400;
+
+  std::set<std::int64_t> offsets;
+  auto note_offset_at = [&](std::int64_t t) {
+    if (auto o = offset_at(t)) offsets.insert(*o);
+  };
+  if (d.year - 1900 >= std::numeric_limits<int>::min() && d.year - 1900 <= std::numeric_limits<int>::max()) {
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(d.year - 1900);
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_isdst = -1;
+    const std::time_t guess = std::mktime(&tm);
+    if (guess != static_cast<std::time_t>(-1)) note_offset_at(guess);
+  }
+  // No zone changes its offset twice within two days, so the offsets in force
+  // at these instants are all that can apply to this wall time.
+  for (std::int64_t k = -2; k <= 2; ++k) note_offset_at(wall + k * 86'400);
+  // ... and those in force at the candidate instants themselves.
+  for (const std::int64_t o : std::set<std::int64_t>(offsets)) {
+    note_offset_at(wall - o);
+    note_offset_at(wall - o - 1);
+  }
+  if (offsets.empty()) return std::nullopt;  // no time-zone rules for this time
+
+  std::optional<std::int64_t> best;
+  for (const std::int64_t o : offsets) {
+    const std::int64_t t = wall - o;
+    const auto now = offset_at(t);
+    const auto before = offset_at(t - 1);
+    if (now == o || before == o) best = best ? std::min(*best, t) : t;
+  }
+  return best;
+}
+
+// strftime-style "%Y-%m-%d": white space before each number is skipped, a
+// sign is allowed on the year, month and day take one or two digits.
+class KeyParser {
+ public:
+  explicit KeyParser(std::string_view s) : s_(s) {}
+
+  std::optional<Date> parse() {
+    Date d{};
+    auto y = number(true, 9);
+    if (!y || !literal('-')) return std::nullopt;
+    auto m = number(false, 2);
+    if (!m || !literal('-')) return std::nullopt;
+    auto dd = number(false, 2);
+    if (!dd || i_ != s_.size()) return std::nullopt;
+    d.year = *y;
+    if (*m < 1 || *m > 12) return std::nullopt;
+    d.month = static_cast<int>(*m);
+    if (*dd < 1 || *dd > days_in_month(d.year, d.month)) return std::nullopt;
+    d.day = static_cast<int>(*dd);
+    return d;
+  }
+
+ private:
+  static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+  std::optional<std::int64_t> number(bool signed_allowed, std::size_t max_digits) {
+    while (i_ < s_.size() && space(s_[i_])) ++i_;
+    bool negative = false;
+    if (signed_allowed && i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) negative = s_[i_++] == '-';
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9' && digits < max_digits) {
+      value = value * 10 + (s_[i_++] - '0');
+      ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    return negative ? -value : value;
+  }
+
+  bool literal(char c) {
+    if (i_ >= s_.size() || s_[i_] != c) return false;
+    ++i_;
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::string day_key(std::int64_t instant_ms) {
+  // Whole seconds, rounding toward the earlier second.
+  const std::int64_t seconds = instant_ms / 1000 - (instant_ms % 1000 < 0 ? 1 : 0);
+  if (seconds < std::numeric_limits<std::time_t>::min() || seconds > std::numeric_limits<std::time_t>::max()) return {};
+  std::tm tm{};
+  if (!to_local(static_cast<std::time_t>(seconds), tm)) return {};
+  const Date d{std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday};
+  if (!in_range(d)) return {};
+  return format_key(d);
+}
+
+std::optional<DayWindow> day_window(std::string_view key_text) {
+  auto date = KeyParser(key_text).parse();
+  if (!date || !in_range(*date)) return std::nullopt;
+  const Date before = previous_day(*date);
+  const Date after = next_day(*date);
+  if (!in_range(before) || !in_range(after)) return std::nullopt;
+  auto start = local_midnight(*date);
+  auto end = local_midnight(after);
+  if (!start || !end) return std::nullopt;
+  return DayWindow{format_key(*date), format_key(before), *start * 1000, *end * 1000};
+}
+
+std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path) {
+  auto text = read_file(path);
+  if (!text) return std::nullopt;
+  json::Document doc;
+  auto root = parse_stored(doc, *text);
+  if (!root) return std::nullopt;
+  auto spans = de_spans(**root);
+  if (!spans) return std::nullopt;
+  return std::move(*spans);
+}
+
+std::optional<Span> open_span_view(const std::optional<Span>& running) {
+  if (!running || running->endedAt - running->startedAt < limits::kMinSpanMs) return std::nullopt;
+  return running;
+}
+
+}  // namespace store

@@ -1,0 +1,172 @@
+#include "store/files.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "store/state_json.hpp"
+
+namespace store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts the nesting of arrays and objects outside strings. Runs before the
+// parser, which rejects whatever else is malformed.
+bool nesting_within(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+bool absolute_path_text(const char* s) { return s != nullptr && *s != '\0' && fs::path(s).is_absolute(); }
+
+// A file name as text for comparing with day keys. On Windows names are
+// UTF-16 and an unpaired surrogate becomes U+FFFD; elsewhere the bytes serve
+// as they are (any byte that is not ASCII sorts after every day key anyway).
+std::string name_text(const fs::path& name) {
+#ifdef _WIN32
+  const std::wstring& w = name.native();
+  std::string out;
+  auto put = [&](char32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const char32_t u = static_cast<char32_t>(w[i]);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+      put(0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(w[i + 1]) - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      put(0xFFFD);
+    } else {
+      put(u);
+    }
+  }
+  return out;
+#else
+  return name.native();
+#endif
+}
+
+}  // namespace
+
+Folders folders_in(const fs::path& app_data_dir) {
+  Folders f;
+  f.data_dir = app_data_dir / kDataFolder;
+  f.history_dir = f.data_dir / kHistoryFolder;
+  return f;
+}
+
+Folders prepare_folders(const fs::path& app_data_dir) {
+  Folders f = folders_in(app_data_dir);
+  std::error_code ec;
+  fs::create_directories(f.history_dir, ec);
+  return f;
+}
+
+std::optional<fs::path> linux_app_data_dir(const char* xdg_data_home, const char* home, std::string_view identifier) {
+  if (absolute_path_text(xdg_data_home)) return fs::path(xdg_data_home) / identifier;
+  if (absolute_path_text(home)) return fs::path(home) / ".local" / "share" / identifier;
+  return std::nullopt;
+}
+
+fs::path day_file(const fs::path& history_dir, std::string_view key) {
+  std::string name(key);
+  name += ".json";
+  return history_dir / name;
+}
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_view text) {
+  if (!nesting_within(text, kMaxNesting)) return json::fail("nested too deeply");
+  return doc.parse(text);
+}
+
+void write_json_file(const fs::path& target, std::string_view bytes) {
+  fs::path tmp = target;
+  tmp.replace_extension(".json.tmp");
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return;  // a short or failed write never replaces the target
+  }
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+}
+
+State load_state(const fs::path& data_dir) {
+  State state;
+  if (auto text = read_file(data_dir / kStateFile)) {
+    json::Document doc;
+    if (auto root = parse_stored(doc, *text)) {
+      if (auto read = de_state(**root)) state = std::move(*read);
+    }
+  }
+  std::erase_if(state.sessions.open, [](const Session& s) { return s.spans.empty(); });
+  if (state.pairing && state.pairing->pollSecret.empty()) state.pairing.reset();
+  return state;
+}
+
+void prune_history(const fs::path& history_dir, std::int64_t now) {
+  const std::string cutoff = day_key(now - kHistoryKeepMs);
+  std::error_code ec;
+  fs::directory_iterator it(history_dir, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string stem = name_text(it->path().filename());
+    while (stem.ends_with(".json")) stem.resize(stem.size() - 5);
+    if (!(stem < cutoff)) continue;
+    // Only files go: a folder with an old name stays.
+    std::error_code kind_ec;
+    if (it->symlink_status(kind_ec).type() == fs::file_type::directory || kind_ec) continue;
+    std::error_code rm_ec;
+    fs::remove(it->path(), rm_ec);
+  }
+}
+
+}  // namespace store

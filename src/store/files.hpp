@@ -1,0 +1,72 @@
+// The data folder: where each file lives, how a file is replaced whole, and
+// the readers that start the program from whatever is on disk. Writing never
+// reports an error and reading never fails: a file that cannot be written is
+// skipped until it changes again, one that cannot be read counts as absent.
+// The saving of the engine record lives in engine/store_files.hpp.
+//
+//   <app data>/data/state.json          the stored State
+//   <app data>/data/outbox.json         sessions waiting for upload, oldest first
+//   <app data>/data/history/<day>.json  the spans that started on that local day
+//   any of them with "json.tmp"         a write in progress
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json.hpp"
+#include "store/days.hpp"
+#include "store/state.hpp"
+
+namespace store {
+
+inline constexpr std::string_view kDataFolder = "data";
+inline constexpr std::string_view kHistoryFolder = "history";
+inline constexpr std::string_view kStateFile = "state.json";
+inline constexpr std::string_view kOutboxFile = "outbox.json";
+inline constexpr std::int64_t kHistoryKeepMs = 90 * kDayMs;
+// Stored documents nested deeper than this fail to read.
+inline constexpr std::size_t kMaxNesting = 128;
+
+struct Folders {
+  std::filesystem::path data_dir;
+  std::filesystem::path history_dir;
+};
+
+// The data and history folders under the application data folder.
+Folders folders_in(const std::filesystem::path& app_data_dir);
+// The same, with the history folder and its parents created; a failure is
+// ignored (every later write then fails quietly, every read finds nothing).
+Folders prepare_folders(const std::filesystem::path& app_data_dir);
+
+// The application data folder on Linux: $XDG_DATA_HOME, else
+// $HOME/.local/share, joined with the identifier. Either variable counts only
+// when it holds an absolute path; none when neither does.
+std::optional<std::filesystem::path> linux_app_data_dir(const char* xdg_data_home, const char* home,
+                                                        std::string_view identifier);
+
+std::filesystem::path day_file(const std::filesystem::path& history_dir, std::string_view key);
+
+// The whole content of a file, or none on any error.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+// Parses a stored document: white space around the root only, nesting at most
+// kMaxNesting deep.
+json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_view text);
+
+// Writes the bytes to "<target without .json>.json.tmp" and renames that over
+// the target, so the target always holds either its old or its new content.
+// Errors are dropped.
+void write_json_file(const std::filesystem::path& target, std::string_view bytes);
+
+// state.json, or the default state when it is missing or cannot be read.
+// Sessions without spans are dropped, and a pairing without its secret (the
+// form in which every pairing is written) does not outlive the process.
+State load_state(const std::filesystem::path& data_dir);
+
+// Deletes the day files of days more than 90 days before now; names that
+// sort at or after the cutoff day (letters, say) stay.
+void prune_history(const std::filesystem::path& history_dir, std::int64_t now);
+
+}  // namespace store
