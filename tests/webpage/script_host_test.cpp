@@ -84,6 +84,8 @@ struct NoAnswerCase {
   const char* script;
 };
 
+void PrintTo(const NoAnswerCase& c, std::ostream* os) { *os << c.name; }
+
 class NoAnswer : public testing::TestWithParam<NoAnswerCase> {};
 
 TEST_P(NoAnswer, GivesNoneAndHostStaysReady) {

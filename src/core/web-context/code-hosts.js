@@ -42,7 +42,9 @@ function github(page) {
   ctx.workspace = first;
   if (second === undefined) return ctx;
   if (first === "users" || second === "projects") {
-    ctx.workspace = second;
+    // The account is the second segment only under "users"; "/acme/projects"
+    // stays acme's.
+    if (first === "users") ctx.workspace = second;
     ctx.category = "planning";
     return ctx;
   }
