@@ -1,14 +1,18 @@
 # Writes OUT, a C++ source holding the detection script: the sections named in
 # SECTIONS (comma-separated, in order) from DIR, concatenated. The script must
-# be plain ASCII; anything else stops the build.
+# be plain ASCII; anything else stops the build. The same text also goes to
+# JS_OUT, for running the script in other engines in tests.
 string(REPLACE "," ";" sections "${SECTIONS}")
 set(hex "")
+file(WRITE "${JS_OUT}" "")
 foreach(section IN LISTS sections)
   file(READ "${DIR}/${section}.js" part HEX)
   if(NOT part MATCHES "0a$")
     message(FATAL_ERROR "${DIR}/${section}.js must end with a line break")
   endif()
   string(APPEND hex "${part}")
+  file(READ "${DIR}/${section}.js" text)
+  file(APPEND "${JS_OUT}" "${text}")
 endforeach()
 string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")
