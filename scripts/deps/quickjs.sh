@@ -91,5 +91,5 @@ fi
 rm -rf "$dest/src"
 mv "$stage/usr/src/quickjs-ng" "$dest/src"
 cp "$stage/usr/share/doc/qjs-src/copyright" "$dest/copyright"
-rm -rf "$stage" "$apt/download" "$apt/cache"
+rm -rf "$stage" "$apt"
 echo "qjs-src $version" >"$dest/VERSION"
