@@ -103,17 +103,21 @@ Home& fixture() {
   return home;
 }
 
+std::vector<agents::AgentSession> scan(agents::ScanCache& cache) {
+  auto& h = fixture();
+  return agents::scan(cache, h.roots, h.home, now());
+}
+
 void check(benchmark::State& state, std::size_t found) {
   if (found != static_cast<std::size_t>(kClaudeLogs + kCodexLogs)) state.SkipWithError("not every session was found");
 }
 
 void BM_WarmScan(benchmark::State& state) {
-  auto& h = fixture();
   agents::ScanCache cache;
-  agents::scan(cache, h.roots, h.home, now());
+  scan(cache);
   std::size_t found = 0;
   for (auto _ : state) {
-    auto sessions = agents::scan(cache, h.roots, h.home, now());
+    auto sessions = scan(cache);
     found = sessions.size();
     benchmark::DoNotOptimize(sessions);
   }
@@ -122,11 +126,10 @@ void BM_WarmScan(benchmark::State& state) {
 }
 
 void BM_ColdScan(benchmark::State& state) {
-  auto& h = fixture();
   std::size_t found = 0;
   for (auto _ : state) {
     agents::ScanCache cache;
-    auto sessions = agents::scan(cache, h.roots, h.home, now());
+    auto sessions = scan(cache);
     found = sessions.size();
     benchmark::DoNotOptimize(sessions);
   }
@@ -135,15 +138,15 @@ void BM_ColdScan(benchmark::State& state) {
 
 // One log grew since the last scan: only that one is read again.
 void BM_WarmScanOneLogGrew(benchmark::State& state) {
-  auto& h = fixture();
+  const auto& logs = fixture().logs;
   agents::ScanCache cache;
-  agents::scan(cache, h.roots, h.home, now());
+  scan(cache);
   std::size_t next = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::ofstream(h.logs[next++ % h.logs.size()], std::ios::binary | std::ios::app) << "{\"type\":\"other\"}\n";
+    std::ofstream(logs[next++ % logs.size()], std::ios::binary | std::ios::app) << "{\"type\":\"other\"}\n";
     state.ResumeTiming();
-    benchmark::DoNotOptimize(agents::scan(cache, h.roots, h.home, now()));
+    benchmark::DoNotOptimize(scan(cache));
   }
 }
 
