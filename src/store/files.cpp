@@ -1,7 +1,6 @@
 #include "store/files.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <system_error>
 
 #include "store/state_json.hpp"
@@ -112,10 +111,21 @@ fs::path day_file(const fs::path& history_dir, std::string_view key) {
 }
 
 std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // C streams, not iostreams: reading a folder or a failing disk must give
+  // none, and the library's iostreams throw from inside a read instead.
+#ifdef _WIN32
+  std::FILE* f = ::_wfopen(path.c_str(), L"rb");
+#else
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+  if (f == nullptr) return std::nullopt;
+  std::string text;
+  char buf[64 * 1024];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
   return text;
 }
 
@@ -127,13 +137,16 @@ json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_v
 void write_json_file(const fs::path& target, std::string_view bytes) {
   fs::path tmp = target;
   tmp.replace_extension(".json.tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return;  // a short or failed write never replaces the target
-  }
+#ifdef _WIN32
+  std::FILE* f = ::_wfopen(tmp.c_str(), L"wb");
+#else
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+#endif
+  if (f == nullptr) return;
+  // fwrite carries on after interrupted and partial writes itself.
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) return;  // a short or failed write never replaces the target
   std::error_code ec;
   fs::rename(tmp, target, ec);
 }

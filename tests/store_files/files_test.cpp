@@ -1,0 +1,394 @@
+// The data folder: replacing files whole, saving what is dirty, starting from
+// whatever is on disk, pruning and clearing the history, and going on when the
+// folder is gone, blocked or full of garbage.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/store_days.hpp"
+#include "engine/store_files.hpp"
+#include "engine/store_filing.hpp"
+#include "store/record_json.hpp"
+#include "store/state_json.hpp"
+#include "support/spans.hpp"
+#include "support/temp_dir.hpp"
+#include "support/time_zone.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::span;
+using support::utc_ms;
+
+void write_text(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string text_of(const fs::path& p) { return store::read_file(p).value_or("<missing>"); }
+
+std::string sessions_json(const std::vector<Session>& list) {
+  std::string out;
+  json::Writer w(out);
+  store::ser_sessions(list, w);
+  return out;
+}
+
+std::string spans_json(const std::vector<Span>& list) {
+  std::string out;
+  json::Writer w(out);
+  store::ser_spans(list, w);
+  return out;
+}
+
+class DataFolder : public ::testing::Test {
+ protected:
+  DataFolder() : tz_("Europe/Berlin") {
+    const auto f = store::prepare_folders(dir_.path());
+    e_.data_dir = f.data_dir;
+    e_.history_dir = f.history_dir;
+  }
+  fs::path data(const std::string& name) const { return e_.data_dir / name; }
+
+  support::TempDir dir_;
+  support::ScopedTimeZone tz_;
+  engine::Engine e_;
+};
+
+// ---- layout ----------------------------------------------------------------
+
+TEST(Layout, FoldersUnderTheApplicationDataFolder) {
+  const auto f = store::folders_in("/home/u/.local/share/com.plimsode.vemlo-desktop");
+  EXPECT_EQ(f.data_dir, fs::path("/home/u/.local/share/com.plimsode.vemlo-desktop/data"));
+  EXPECT_EQ(f.history_dir, fs::path("/home/u/.local/share/com.plimsode.vemlo-desktop/data/history"));
+  EXPECT_EQ(store::day_file(f.history_dir, "2026-03-08"), f.history_dir / "2026-03-08.json");
+}
+
+TEST(Layout, LinuxApplicationDataFolderFollowsXdg) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::optional<fs::path> want;
+  };
+  const Case cases[] = {
+      {"/data", "/home/u", fs::path("/data/id")},
+      {nullptr, "/home/u", fs::path("/home/u/.local/share/id")},
+      {"", "/home/u", fs::path("/home/u/.local/share/id")},
+      {"relative/path", "/home/u", fs::path("/home/u/.local/share/id")},
+      {nullptr, "", std::nullopt},
+      {nullptr, nullptr, std::nullopt},
+      {nullptr, "not/absolute", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(store::linux_app_data_dir(c.xdg, c.home, "id"), c.want)
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+  }
+}
+
+TEST(Layout, PreparingCreatesTheHistoryFolderWithItsParents) {
+  support::TempDir dir;
+  const auto f = store::prepare_folders(dir / "a" / "b");
+  EXPECT_TRUE(fs::is_directory(f.history_dir));
+}
+
+// ---- write_json_file -------------------------------------------------------
+
+TEST_F(DataFolder, WriteReplacesTheFileWholeThroughATemporaryFile) {
+  store::write_json_file(data("state.json"), "{\"a\":1}");
+  EXPECT_EQ(text_of(data("state.json")), "{\"a\":1}");
+  store::write_json_file(data("state.json"), "{}");
+  EXPECT_EQ(text_of(data("state.json")), "{}");
+  EXPECT_FALSE(fs::exists(data("state.json.tmp")));
+  // A temporary file left by an earlier run is simply overwritten.
+  write_text(e_.history_dir / "2026-03-08.json.tmp", "half a fi");
+  store::write_json_file(e_.history_dir / "2026-03-08.json", "[]");
+  EXPECT_EQ(text_of(e_.history_dir / "2026-03-08.json"), "[]");
+  EXPECT_FALSE(fs::exists(e_.history_dir / "2026-03-08.json.tmp"));
+}
+
+TEST_F(DataFolder, AFailedWriteLeavesTheOldFileAndReportsNothing) {
+  store::write_json_file(data("outbox.json"), "[1]");
+  // The temporary file's place is taken by a folder: the write cannot start.
+  fs::create_directory(data("outbox.json.tmp"));
+  store::write_json_file(data("outbox.json"), "[2]");
+  EXPECT_EQ(text_of(data("outbox.json")), "[1]");
+  // The target is a folder: the rename fails and the folder stays.
+  fs::remove(data("outbox.json.tmp"));
+  fs::create_directory(data("state.json"));
+  fs::create_directory(data("state.json") / "inside");
+  store::write_json_file(data("state.json"), "{}");
+  EXPECT_TRUE(fs::is_directory(data("state.json") / "inside"));
+  // No folder at all.
+  store::write_json_file(dir_ / "gone" / "state.json", "{}");
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
+}
+
+// ---- save ------------------------------------------------------------------
+
+TEST_F(DataFolder, SaveWritesOnlyWhatIsDirtyAndClearsTheFlags) {
+  e_.prefs.paused = true;
+  e_.outbox = {support::session("s1")};
+  const Span a = span("a", utc_ms(2026, 3, 8, 9), utc_ms(2026, 3, 8, 10));
+  store::day(e_, "2026-03-08").push_back(a);
+  e_.dirty_days = {"2026-03-08", "2026-03-01"};  // the second has no cache entry: skipped
+
+  store::save(e_);  // nothing dirty but the days
+  EXPECT_FALSE(fs::exists(data("state.json")));
+  EXPECT_FALSE(fs::exists(data("outbox.json")));
+  EXPECT_EQ(text_of(store::day_file(e_.history_dir, "2026-03-08")), spans_json({a}));
+  EXPECT_FALSE(fs::exists(store::day_file(e_.history_dir, "2026-03-01")));
+  EXPECT_TRUE(e_.dirty_days.empty());
+
+  e_.state_dirty = true;
+  e_.outbox_dirty = true;
+  store::save(e_);
+  EXPECT_EQ(text_of(data("state.json")), store::write_state(e_.state()));
+  EXPECT_EQ(text_of(data("outbox.json")), sessions_json(e_.outbox));
+  EXPECT_FALSE(e_.state_dirty);
+  EXPECT_FALSE(e_.outbox_dirty);
+
+  // A clean save touches nothing.
+  fs::remove(data("state.json"));
+  store::save(e_);
+  EXPECT_FALSE(fs::exists(data("state.json")));
+}
+
+TEST_F(DataFolder, SavedFilesReadBackAsTheSameRecords) {
+  e_.tracker.open = span("run", 1000, 50'000);
+  e_.sessions.carry["k"] = CarryEntry{"id", 5};
+  e_.pairing = Pairing{"p", "secret", "CODE", "https://x", "2026-03-08T00:00:00Z", 5, {}};
+  e_.outbox = {support::session("s1"), support::session("s2")};
+  e_.state_dirty = e_.outbox_dirty = true;
+  store::save(e_);
+  EXPECT_EQ(text_of(data("state.json")).find("secret"), std::string::npos);  // never written
+  State back = store::load_state(e_.data_dir);
+  EXPECT_FALSE(back.pairing);  // a pairing does not outlive the process
+  State want = e_.state();
+  want.pairing.reset();
+  EXPECT_EQ(back, want);
+  EXPECT_EQ(store::load_outbox(e_.data_dir, back), e_.outbox);
+}
+
+// ---- load_state ------------------------------------------------------------
+
+TEST_F(DataFolder, AnUnreadableStateGivesTheDefault) {
+  const std::string deep = "{\"x\":" + std::string(128, '[') + std::string(128, ']') + "}";
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"trailing text", "{} x"},
+      {"not an object", "[]"},
+      {"a required field missing", R"({"connection":{"baseUrl":"b","device":{"id":"i","kind":"k","name":"n","createdAt":"c"}}})"},
+      {"sync null", R"({"sync":null})"},
+      {"nested too deeply", deep},
+      {"garbage", "\xff\xfe\x00\x01"},
+  };
+  for (const auto& c : cases) {
+    write_text(data("state.json"), c.content);
+    EXPECT_EQ(store::load_state(e_.data_dir), State{}) << c.name;
+  }
+  fs::remove(data("state.json"));
+  EXPECT_EQ(store::load_state(e_.data_dir), State{});
+  fs::create_directory(data("state.json"));
+  EXPECT_EQ(store::load_state(e_.data_dir), State{});
+  EXPECT_EQ(store::load_state(dir_ / "no-such-folder"), State{});
+}
+
+TEST_F(DataFolder, LoadingDropsEmptySessionsAndSecretlessPairings) {
+  State s;
+  s.prefs.paused = true;
+  s.sessions.open = {support::session("keep"), support::session("empty")};
+  s.sessions.open[1].spans.clear();
+  s.pairing = Pairing{"p", "", "CODE", "https://x", "2026-03-08T00:00:00Z", 5, {}};
+  write_text(data("state.json"), " \n" + store::write_state(s) + "\r\n\t");
+  State loaded = store::load_state(e_.data_dir);
+  EXPECT_TRUE(loaded.prefs.paused);
+  ASSERT_EQ(loaded.sessions.open.size(), 1u);
+  EXPECT_EQ(loaded.sessions.open[0].id, "keep");
+  EXPECT_FALSE(loaded.pairing);
+
+  // A pairing that does carry its secret (never written by this program) stays.
+  std::string text = store::write_state(s);
+  const std::string empty_secret = R"("pollSecret":"")";
+  text.replace(text.find(empty_secret), empty_secret.size(), R"("pollSecret":"kept")");
+  write_text(data("state.json"), text);
+  ASSERT_TRUE(store::load_state(e_.data_dir).pairing);
+  EXPECT_EQ(store::load_state(e_.data_dir).pairing->pollSecret, "kept");
+}
+
+// ---- load_outbox -----------------------------------------------------------
+
+TEST_F(DataFolder, TheOutboxDropsSessionsWithoutSpans) {
+  std::vector<Session> list = {support::session("a"), support::session("b"), support::session("c")};
+  list[1].spans.clear();
+  write_text(data("outbox.json"), sessions_json(list));
+  const auto outbox = store::load_outbox(e_.data_dir, State{});
+  ASSERT_EQ(outbox.size(), 2u);
+  EXPECT_EQ(outbox[0].id, "a");
+  EXPECT_EQ(outbox[1].id, "c");
+}
+
+TEST_F(DataFolder, AnOutboxOfSpansIsRegroupedWithTheStoredGap) {
+  // Two spans of one subject four minutes apart: one session with the default
+  // gap, two with a stored gap of one minute.
+  const std::vector<Span> spans = {span("b", 400'000, 460'000), span("a", 100'000, 160'000)};
+  write_text(data("outbox.json"), spans_json(spans));
+  const auto one = store::load_outbox(e_.data_dir, State{});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].spans.size(), 2u);
+  EXPECT_EQ(one[0].spans[0].spanId, "a");
+
+  State with_gap;
+  with_gap.settings = TrackerSettings{{}, 60, 300, 60};
+  const auto two = store::load_outbox(e_.data_dir, with_gap);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].spans[0].spanId, "a");
+  EXPECT_EQ(two[1].spans[0].spanId, "b");
+  EXPECT_NE(one[0].id, two[0].id);  // every start regroups with new ids
+  EXPECT_EQ(text_of(data("outbox.json")), spans_json(spans));  // the file keeps its older form
+}
+
+TEST_F(DataFolder, AnOutboxOfNeitherFormIsEmpty) {
+  for (const std::string content : {"", "{}", "[1]", "[{\"id\":\"x\"}]", "[] []"}) {
+    write_text(data("outbox.json"), content);
+    EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty()) << content;
+  }
+  fs::remove(data("outbox.json"));
+  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty());
+  fs::create_directory(data("outbox.json"));
+  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty());
+}
+
+// ---- prune_history, trim_days, clear_history -----------------------------
+
+TEST_F(DataFolder, PruningDeletesDayFilesOlderThanNinetyDays) {
+  const std::int64_t noon = utc_ms(2026, 6, 30, 10);  // 12:00 in Berlin
+  for (const char* name : {"2026-04-01.json", "2026-03-31.json", "2026-03-31.json.tmp", "notes.txt", ".json",
+                           "2026-03-30.json.json", "2026-06-30.json"})
+    write_text(e_.history_dir / name, "[]");
+  fs::create_directory(e_.history_dir / "2020-01-01.json");
+  store::prune_history(e_.history_dir, noon);
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(e_.history_dir)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"2026-04-01.json", "notes.txt", "2026-06-30.json", "2020-01-01.json"}));
+  store::prune_history(dir_ / "missing", noon);  // nothing to list: nothing happens
+}
+
+TEST_F(DataFolder, TrimmingKeepsTodayAndDaysWaitingToBeWritten) {
+  const std::int64_t now = utc_ms(2026, 3, 8, 12);
+  for (const char* key : {"2026-03-06", "2026-03-07", "2026-03-08"}) store::day(e_, key);
+  e_.dirty_days.insert("2026-03-06");
+  store::trim_days(e_, now);
+  EXPECT_EQ(e_.days.size(), 2u);
+  EXPECT_TRUE(e_.days.contains("2026-03-06"));
+  EXPECT_TRUE(e_.days.contains("2026-03-08"));
+}
+
+TEST_F(DataFolder, ClearingTheHistoryDeletesEveryDayFileAndTheCache) {
+  const std::int64_t t = utc_ms(2026, 3, 8, 9);
+  store::record_span(e_, span("a", t, t + 60'000), t + 60'000);
+  store::record_span(e_, span("b", t - 86'400'000, t - 86'340'000), t + 60'000);
+  e_.dirty_days.insert("2026-03-08");
+  e_.tracker.open = span("run", t + 120'000, t + 200'000);
+  fs::create_directory(e_.history_dir / "sub");
+  store::clear_history(e_);
+  EXPECT_TRUE(fs::is_directory(e_.history_dir));
+  EXPECT_TRUE(fs::is_empty(e_.history_dir));
+  EXPECT_TRUE(e_.days.empty());
+  EXPECT_TRUE(e_.dirty_days.empty());
+  EXPECT_EQ(e_.sessions.open.size(), 1u);  // sessions stay
+
+  // The running span later starts a fresh file of its day.
+  store::end_open_span(e_, false, t + 200'000);
+  const auto back = store::read_spans(store::day_file(e_.history_dir, "2026-03-08"));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->size(), 1u);
+  EXPECT_EQ((*back)[0].id, "run");
+}
+
+// ---- a folder that is gone, blocked or holds garbage ---------------------
+
+TEST_F(DataFolder, SavingIntoARemovedFolderDoesNothingUntilTheFolderIsBack) {
+  fs::remove_all(e_.data_dir);
+  const std::int64_t t = utc_ms(2026, 3, 8, 9);
+  e_.outbox_dirty = true;
+  store::record_span(e_, span("a", t, t + 60'000), t + 60'000);
+  EXPECT_FALSE(e_.state_dirty);
+  EXPECT_FALSE(e_.outbox_dirty);
+  EXPECT_TRUE(e_.dirty_days.empty());
+  EXPECT_FALSE(fs::exists(e_.data_dir));
+
+  // Clearing the history brings the folders back, and later saves write again.
+  store::clear_history(e_);
+  store::record_span(e_, span("b", t + 120'000, t + 180'000), t + 180'000);
+  EXPECT_TRUE(fs::exists(data("state.json")));
+  EXPECT_EQ(store::read_spans(store::day_file(e_.history_dir, "2026-03-08"))->size(), 1u);
+}
+
+TEST_F(DataFolder, ADataFolderBlockedByAFileNeverStopsTheProgram) {
+  // Permissions do not stop root; a regular file where a folder should be does.
+  const fs::path blocker = dir_ / "blocker";
+  write_text(blocker, "x");
+  const auto f = store::prepare_folders(blocker / "app");
+  engine::Engine e(store::load_state(f.data_dir));
+  e.outbox = store::load_outbox(f.data_dir, e.state());
+  e.data_dir = f.data_dir;
+  e.history_dir = f.history_dir;
+  EXPECT_EQ(e.state(), State{});
+  EXPECT_TRUE(e.outbox.empty());
+  e.tracker.open = span("run", 1'000'000, 1'100'000);
+  store::end_open_span(e, true, 2'000'000);
+  store::prune_history(f.history_dir, 2'000'000);
+  EXPECT_EQ(store::day(e, store::day_key(1'000'000)).size(), 1u);  // kept in memory
+  EXPECT_FALSE(e.state_dirty);
+  EXPECT_TRUE(e.dirty_days.empty());
+  EXPECT_EQ(text_of(blocker), "x");
+}
+
+TEST_F(DataFolder, AGarbageDayFileCountsAsEmptyAndIsReplacedByTheNextFiling) {
+  const std::int64_t t = utc_ms(2026, 3, 8, 9);
+  const fs::path file = store::day_file(e_.history_dir, "2026-03-08");
+  write_text(file, "[{\"id\": truncated");
+  EXPECT_TRUE(store::day_spans(e_, "2026-03-08").empty());
+  const Span a = span("a", t, t + 60'000);
+  store::record_span(e_, a, t + 60'000);
+  EXPECT_EQ(store::read_spans(file), std::vector<Span>{a});
+}
+
+TEST_F(DataFolder, ADayFileReplacedByAFolderIsAnEmptyDayAndFilingGoesOn) {
+  const std::int64_t t = utc_ms(2026, 3, 8, 9);
+  const fs::path file = store::day_file(e_.history_dir, "2026-03-08");
+  fs::create_directory(file);
+  store::record_span(e_, span("a", t, t + 60'000), t + 60'000);
+  EXPECT_EQ(store::day(e_, "2026-03-08").size(), 1u);
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_TRUE(fs::exists(data("state.json")));
+}
+
+TEST(StartUp, WithoutAnyDataFolderTheFirstSaveWritesTheState) {
+  support::TempDir dir;
+  const auto f = store::prepare_folders(dir / "app");
+  EXPECT_TRUE(fs::is_directory(f.history_dir));
+  engine::Engine e(store::load_state(f.data_dir));
+  e.outbox = store::load_outbox(f.data_dir, e.state());
+  e.data_dir = f.data_dir;
+  e.history_dir = f.history_dir;
+  store::end_open_span(e, true, 1'773'000'000'000);
+  store::prune_history(e.history_dir, 1'773'000'000'000);
+  store::trim_days(e, 1'773'000'000'000);
+  EXPECT_EQ(text_of(f.data_dir / "state.json"), store::write_state(State{}));
+  EXPECT_LE(e.days.size(), 1u);
+}
+
+TEST(StartUp, AStateThatCannotBeReadIsOverwrittenAtStart) {
+  support::TempDir dir;
+  const auto f = store::prepare_folders(dir.path());
+  write_text(f.data_dir / "state.json", R"({"prefs":{"paused":true}} trailing)");
+  engine::Engine e(store::load_state(f.data_dir));
+  e.data_dir = f.data_dir;
+  e.history_dir = f.history_dir;
+  store::end_open_span(e, true, 1'773'000'000'000);
+  EXPECT_EQ(text_of(f.data_dir / "state.json"), store::write_state(State{}));
+}
+
+}  // namespace
