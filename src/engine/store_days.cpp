@@ -15,14 +15,17 @@ std::vector<Span>& day(engine::Engine& e, std::string_view key) {
 std::vector<Span> day_spans(engine::Engine& e, std::string_view key_text) {
   const auto w = day_window(key_text);
   if (!w) return {};
-  std::vector<Span> list = day(e, w->previous);
-  const auto& today = day(e, w->day);
-  list.insert(list.end(), today.begin(), today.end());
-  if (auto v = open_span_view(e.tracker.open)) {
-    std::erase_if(list, [&](const Span& s) { return s.id == v->id; });
-    list.push_back(std::move(*v));
+  // Only spans that overlap the window are copied; the day before mostly
+  // does not. The running span's view replaces its stored copy.
+  const auto overlaps = [&](const Span& s) { return s.startedAt < w->end && s.endedAt > w->start; };
+  const auto view = open_span_view(e.tracker.open);
+  std::vector<Span> list;
+  for (const auto* spans : {&day(e, w->previous), &day(e, w->day)}) {
+    for (const Span& s : *spans) {
+      if (overlaps(s) && !(view && s.id == view->id)) list.push_back(s);
+    }
   }
-  std::erase_if(list, [&](const Span& s) { return !(s.startedAt < w->end && s.endedAt > w->start); });
+  if (view && overlaps(*view)) list.push_back(*view);
   std::ranges::stable_sort(list, {}, &Span::startedAt);
   return list;
 }
