@@ -5,7 +5,8 @@
 
 #include "agents/agents.hpp"
 #include "agents/platform.hpp"
-#include "agents/text.hpp"
+#include "catalog/unicode.hpp"
+#include "common/text.hpp"
 
 namespace agents {
 namespace {
@@ -20,7 +21,7 @@ std::optional<std::string> read_text(const fs::path& path) {
   if (!file) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(stamp->size), '\0');
   if (!file->read_at(0, bytes.size(), bytes.data())) return std::nullopt;
-  return text::utf8_lossy(bytes);
+  return unicode::valid_utf8(bytes);
 }
 
 // Calls `line` with each line of the text until it returns false.

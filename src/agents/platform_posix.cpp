@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "agents/platform.hpp"
-#include "agents/text.hpp"
+#include "catalog/unicode.hpp"
 
 namespace agents {
 namespace platform {
@@ -19,7 +19,7 @@ std::optional<fs::path> env_path(const char* name) {
   return fs::path(value);
 }
 
-std::string path_text(const fs::path& path) { return text::utf8_lossy(path.native()); }
+std::string path_text(const fs::path& path) { return unicode::valid_utf8(path.native()); }
 
 std::optional<fs::path> path_from_text(std::string_view text) { return fs::path(std::string(text)); }
 

@@ -5,28 +5,11 @@
 #include <windows.h>
 
 #include "agents/platform.hpp"
+#include "common/text.hpp"
 
 namespace agents {
 namespace platform {
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 constexpr std::uint64_t kUnixEpochIn100ns = 116'444'736'000'000'000ULL;  // 1601 to 1970
 
@@ -52,12 +35,12 @@ std::string path_text(const fs::path& path) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size()) {
       const char32_t d = static_cast<char16_t>(w[i + 1]);
       if (d >= 0xDC00 && d <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+        text::append_utf8(out, 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
         ++i;
         continue;
       }
     }
-    append_utf8(out, c >= 0xD800 && c <= 0xDFFF ? char32_t{0xFFFD} : c);
+    text::append_utf8(out, c >= 0xD800 && c <= 0xDFFF ? char32_t{0xFFFD} : c);
   }
   return out;
 }

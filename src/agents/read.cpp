@@ -5,9 +5,21 @@
 #include "agents/agents.hpp"
 #include "agents/detail.hpp"
 #include "agents/platform.hpp"
-#include "agents/text.hpp"
+#include "catalog/unicode.hpp"
+#include "common/text.hpp"
 
 namespace agents {
+namespace {
+
+// Most log lines are plain ASCII and need no decoding at all.
+std::string as_text(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return unicode::valid_utf8(bytes);
+  }
+  return std::string(bytes);
+}
+
+}  // namespace
 
 std::optional<FileStamp> modified_ms(const fs::path& path) { return platform::stat_file(path); }
 
@@ -26,7 +38,7 @@ std::vector<std::string> read_lines(const ReadFile& file, std::uint64_t start, s
     const std::string_view piece = all.substr(from, last ? std::string_view::npos : nl - from);
     // A piece at either edge of the range may be a line cut in two.
     const bool cut = (first && start > 0) || (last && end < file_size);
-    if (!cut) lines.push_back(text::utf8_lossy(piece));
+    if (!cut) lines.push_back(as_text(piece));
     if (last) break;
     from = nl + 1;
     first = false;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "agents/agents.hpp"
-#include "agents/text.hpp"
+#include "common/text.hpp"
 
 namespace agents {
 namespace {
@@ -72,7 +72,7 @@ std::optional<std::string> normalize_remote(std::string_view remote) {
   const std::string azure_v3 = std::string(kAzureHost) + "/v3/";
   if (result.starts_with(azure_v3)) result = std::string(kAzureHost) + "/" + result.substr(azure_v3.size());
   if (result.empty()) return std::nullopt;
-  return text::clip(result, kRemoteMaxUnits);
+  return clip(result, kRemoteMaxUnits);
 }
 
 }  // namespace agents

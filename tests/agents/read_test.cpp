@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "agents/agents.hpp"
-#include "agents/text.hpp"
 #include "tree.hpp"
 
 namespace {
@@ -131,27 +130,6 @@ TEST(ModifiedMs, Table) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(agents::modified_ms(dir.path() / c.name), c.expected) << c.name;
-  }
-}
-
-TEST(Utf8Lossy, Table) {
-  struct Case {
-    std::string_view in;
-    std::string_view out;
-  };
-  const Case cases[] = {
-      {"plain", "plain"},
-      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82", "\xEF\xBF\xBD"},                                  // cut sequence: one replacement
-      {"\xF0\x9F\x98x", "\xEF\xBF\xBDx"},
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},      // a surrogate is never valid
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                      // overlong
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
-      {std::string_view("\0\n", 2), std::string_view("\0\n", 2)},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(agents::text::utf8_lossy(c.in), c.out) << c.in;
   }
 }
 
