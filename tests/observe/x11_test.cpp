@@ -1,0 +1,382 @@
+// The X11 layer against a real X server: a private Xvfb with openbox as the
+// window manager (it keeps _NET_ACTIVE_WINDOW), test windows run from copies
+// of one small program under chosen executable names, xdotool for activation
+// and input. Every process started here is ended here; should the test die,
+// the kernel ends them with it.
+#include "observe/x11.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "observe/loop.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// ---- child processes
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // read end of its standard output, when captured
+};
+
+// Starts argv[0] (searched in PATH) with `env` added to this process's
+// environment; its standard error goes to `log`.
+Child spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const fs::path& log, bool capture_out = false, int keep_fd = -1) {
+  int pipe_fds[2] = {-1, -1};
+  if (capture_out && pipe(pipe_fds) != 0) return {};
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    const int null_fd = open("/dev/null", O_RDWR);
+    const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(null_fd, 0);
+    dup2(capture_out ? pipe_fds[1] : (log_fd >= 0 ? log_fd : null_fd), 1);
+    dup2(log_fd >= 0 ? log_fd : null_fd, 2);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != keep_fd) close(fd);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (capture_out) close(pipe_fds[1]);
+  return {pid, capture_out ? pipe_fds[0] : -1};
+}
+
+// One line from `fd`, waiting at most `limit`.
+std::optional<std::string> read_line(int fd, std::chrono::milliseconds limit) {
+  std::string line;
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return std::nullopt;
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
+  return std::nullopt;
+}
+
+bool wait_exit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
+  const auto deadline = Clock::now() + limit;
+  int st = 0;
+  while (Clock::now() < deadline) {
+    const pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid || r < 0) {
+      if (status) *status = st;
+      return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+void stop_child(Child& child) {
+  if (child.pid > 0) {
+    kill(child.pid, SIGTERM);
+    if (!wait_exit(child.pid, 5s)) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, nullptr, 0);
+    }
+  }
+  if (child.out >= 0) close(child.out);
+  child = {};
+}
+
+// Runs a command to its end (at most 10 s); true when it exited with 0.
+bool run_command(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                 const fs::path& log) {
+  Child c = spawn(argv, env, log);
+  if (c.pid <= 0) return false;
+  int status = 0;
+  if (!wait_exit(c.pid, 10s, &status)) {
+    stop_child(c);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return pred();
+}
+
+// ---- a private X server
+
+struct Xvfb {
+  Child child;
+  std::string display;  // ":N"
+};
+
+// Xvfb picks a free display number itself and writes it to the descriptor it
+// is given, so parallel tests never race for a number.
+std::optional<Xvfb> start_xvfb(const fs::path& log) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  Child c = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"},
+                  {}, log, false, fds[1]);
+  close(fds[1]);
+  if (c.pid <= 0) {
+    close(fds[0]);
+    return std::nullopt;
+  }
+  const auto number = read_line(fds[0], 15s);
+  close(fds[0]);
+  if (!number || number->empty()) {
+    stop_child(c);
+    return std::nullopt;
+  }
+  return Xvfb{c, ":" + *number};
+}
+
+std::map<std::string, std::string> session_env(const std::string& display, const fs::path& home) {
+  return {{"DISPLAY", display},
+          {"HOME", home.string()},
+          {"XDG_CONFIG_HOME", (home / "config").string()},
+          {"XDG_CACHE_HOME", (home / "cache").string()},
+          {"XDG_DATA_HOME", (home / "data").string()},
+          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+          {"NO_AT_BRIDGE", "1"}};
+}
+
+fs::path make_temp_dir() {
+  std::string pattern = (fs::temp_directory_path() / "vemlo-x11-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+// ---- the fixtures: one server per test, with or without a window manager
+
+class X11Server : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
+    auto server = start_xvfb(dir_ / "xvfb.log");
+    if (!server) GTEST_SKIP() << "no X server could be started (is Xvfb installed? scripts/setup installs it)";
+    xvfb_ = *server;
+    env_ = session_env(xvfb_.display, dir_);
+  }
+
+  void TearDown() override {
+    for (auto& w : windows_) stop_child(w);
+    stop_child(wm_);
+    stop_child(xvfb_.child);
+    if (dir_.empty()) return;
+    if (HasFailure()) {
+      std::cerr << "logs of the X server, window manager and windows kept in " << dir_ << "\n";
+      return;
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs the test window program under the executable name `exe_name`;
+  // returns its window id once it is mapped.
+  std::string open_window(const std::string& exe_name, std::vector<std::string> args) {
+    const fs::path copy = dir_ / "bin" / exe_name;
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(VEMLO_X11_TEST_WINDOW, copy, fs::copy_options::overwrite_existing);
+    args.insert(args.begin(), copy.string());
+    Child c = spawn(args, env_, dir_ / "windows.log", true);
+    EXPECT_GT(c.pid, 0);
+    windows_.push_back(c);
+    const auto id = read_line(c.out, 10s);
+    EXPECT_TRUE(id.has_value()) << exe_name << " showed no window";
+    return id.value_or("");
+  }
+
+  bool xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_command(args, env_, dir_ / "xdotool.log");
+  }
+
+  fs::path dir_;
+  Xvfb xvfb_;
+  std::map<std::string, std::string> env_;
+  Child wm_;
+  std::vector<Child> windows_;
+};
+
+class X11Observer : public X11Server {
+ protected:
+  void SetUp() override {
+    X11Server::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Openbox runs its start-up command once it handles requests; a window
+    // mapped before that (even after it has claimed the screen) can be lost.
+    const fs::path ready = dir_ / "wm-ready";
+    wm_ = spawn({"openbox", "--startup", "touch " + ready.string()}, env_, dir_ / "openbox.log");
+    ASSERT_GT(wm_.pid, 0) << "openbox did not start";
+    ASSERT_TRUE(eventually([&] { return fs::exists(ready); }))
+        << "openbox did not take over the display " << xvfb_.display;
+  }
+};
+
+struct WindowCase {
+  std::string exe_file;
+  std::vector<std::string> args;
+  std::string title;
+  std::optional<std::string> exe, app;
+};
+
+TEST_F(X11Observer, ReportsTheTitleAndExecutableOfEachWindowRaisedInTurn) {
+  const std::vector<WindowCase> cases = {
+      {"Slack.EXE", {"--net-name", "Standup – général ✓"}, "Standup – général ✓", "slack.exe", "slack"},
+      // The UTF-8 name wins over the old one.
+      {"Setup.exe.exe", {"--net-name", "Installer", "--wm-name", "Old name"}, "Installer", "setup.exe.exe", "setup"},
+      // Only the old Latin-1 name.
+      {"ÉDIT", {"--wm-name", "Café notes"}, "Café notes", "édit", "édit"},
+      // A window that names no process: the title alone.
+      {"anonymous", {"--net-name", "No process", "--no-pid"}, "No process", std::nullopt, std::nullopt},
+  };
+  std::vector<std::string> ids;
+  for (const auto& c : cases) ids.push_back(open_window(c.exe_file, c.args));
+
+  auto sampler = observe::x11::make_sampler(xvfb_.display);
+  // Twice round, so every window is also raised after another one.
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const auto& c = cases[i];
+      ASSERT_TRUE(xdotool({"windowactivate", "--sync", ids[i]})) << c.exe_file;
+      observe::Observation obs;
+      EXPECT_TRUE(eventually([&] {
+        obs = sampler->sample();
+        return obs.title == c.title;
+      }, 5s)) << c.exe_file << ": title " << obs.title.value_or("(none)");
+      EXPECT_EQ(obs.exe, c.exe) << c.exe_file;
+      EXPECT_EQ(obs.app, c.app) << c.exe_file;
+      EXPECT_TRUE(obs.can_read_titles);
+      // Nothing of the browser or microphone signals exists here.
+      EXPECT_EQ(obs.url, std::nullopt);
+      EXPECT_EQ(obs.page_title, std::nullopt);
+      EXPECT_EQ(obs.browser, std::nullopt);
+      EXPECT_FALSE(obs.mic_in_use);
+      EXPECT_TRUE(obs.mic_apps.empty());
+    }
+  }
+}
+
+TEST_F(X11Observer, IdleSecondsGrowWithoutInputAndFallAfterInput) {
+  auto sampler = observe::x11::make_sampler(xvfb_.display);
+  ASSERT_TRUE(xdotool({"mousemove", "5", "5"}));
+  const double first = sampler->sample().idle_seconds;
+  std::this_thread::sleep_for(1500ms);
+  const double later = sampler->sample().idle_seconds;
+  EXPECT_GE(later - first, 1.0) << "first " << first << " s, later " << later << " s";
+  ASSERT_TRUE(xdotool({"mousemove", "50", "60"}));
+  const double after_input = sampler->sample().idle_seconds;
+  EXPECT_LT(after_input, later) << "after input " << after_input << " s, before " << later << " s";
+}
+
+TEST_F(X11Observer, AServerThatGoesAwayGivesEmptySamplesUntilItIsBack) {
+  const std::string id = open_window("editor", {"--net-name", "Before"});
+  auto sampler = observe::x11::make_sampler(xvfb_.display);
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
+  observe::Observation before;
+  ASSERT_TRUE(eventually([&] {
+    before = sampler->sample();
+    return before.title == "Before";
+  }, 5s));
+
+  for (auto& w : windows_) stop_child(w);
+  stop_child(wm_);
+  stop_child(xvfb_.child);
+
+  // The loop keeps going over a lost server, one empty sample per turn.
+  std::stop_source stop;
+  std::vector<observe::Observation> seen;
+  observe::run(
+      *sampler,
+      [&](observe::Observation& obs) {
+        seen.push_back(obs);
+        if (seen.size() == 3) stop.request_stop();
+      },
+      stop.get_token(), 10ms);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& obs : seen) EXPECT_EQ(obs, observe::Observation{});
+
+  // A server on the same display again: the sampler connects anew.
+  Child again = spawn({"Xvfb", xvfb_.display, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"}, {},
+                      dir_ / "xvfb-again.log");
+  ASSERT_GT(again.pid, 0);
+  xvfb_.child = again;  // ended by TearDown
+  EXPECT_TRUE(eventually([&] { return sampler->sample().can_read_titles; }))
+      << "no new connection to " << xvfb_.display;
+}
+
+TEST_F(X11Server, FollowsTheInputFocusWithoutAWindowManager) {
+  open_window("Focused.exe", {"--net-name", "Focused", "--focus"});
+  auto sampler = observe::x11::make_sampler(xvfb_.display);
+  observe::Observation obs;
+  EXPECT_TRUE(eventually([&] {
+    obs = sampler->sample();
+    return obs.title == "Focused";
+  }, 5s)) << "title " << obs.title.value_or("(none)");
+  EXPECT_EQ(obs.exe, "focused.exe");
+  EXPECT_EQ(obs.app, "focused");
+}
+
+TEST_F(X11Server, AnActiveWindowThatIsGoneGivesNoTitleAndNoProcess) {
+  open_window("gone", {"--vanish-active"});
+  auto sampler = observe::x11::make_sampler(xvfb_.display);
+  for (int i = 0; i < 2; ++i) {
+    const observe::Observation obs = sampler->sample();
+    EXPECT_TRUE(obs.can_read_titles);  // the connection is fine
+    EXPECT_EQ(obs.title, std::nullopt);
+    EXPECT_EQ(obs.exe, std::nullopt);
+    EXPECT_EQ(obs.app, std::nullopt);
+  }
+}
+
+TEST(X11ObserverWithoutServer, EverySampleIsEmptyAndTheLoopGoesOn) {
+  auto sampler = observe::x11::make_sampler("not-a-display");
+  std::stop_source stop;
+  int samples = 0;
+  observe::run(
+      *sampler,
+      [&](observe::Observation& obs) {
+        EXPECT_EQ(obs, observe::Observation{});
+        if (++samples == 3) stop.request_stop();
+      },
+      stop.get_token(), 1ms);
+  EXPECT_EQ(samples, 3);
+}
+
+}  // namespace
