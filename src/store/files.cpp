@@ -154,10 +154,7 @@ void write_json_file(const fs::path& target, std::string_view bytes) {
 State load_state(const fs::path& data_dir) {
   State state;
   if (auto text = read_file(data_dir / kStateFile)) {
-    json::Document doc;
-    if (auto root = parse_stored(doc, *text)) {
-      if (auto read = de_state(**root)) state = std::move(*read);
-    }
+    if (auto read = parse_state(*text)) state = std::move(*read);
   }
   std::erase_if(state.sessions.open, [](const Session& s) { return s.spans.empty(); });
   if (state.pairing && state.pairing->pollSecret.empty()) state.pairing.reset();

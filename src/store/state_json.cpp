@@ -1,5 +1,6 @@
 #include "store/state_json.hpp"
 
+#include "store/files.hpp"
 #include "store/record_json.hpp"
 
 namespace store {
@@ -133,7 +134,7 @@ Result<State> de_state(const Value& v) { return json::read_record(v, "State", kS
 
 Result<State> parse_state(std::string_view text) {
   json::Document doc;
-  auto root = doc.parse(text);
+  auto root = parse_stored(doc, text);
   if (!root) return std::unexpected(std::move(root.error()));
   return de_state(**root);
 }

@@ -29,7 +29,8 @@ json::Result<std::optional<TrackerSettings>> de_tracker_settings(const json::Val
 json::Result<SyncStatus> de_sync_status(const json::Value& v);
 json::Result<State> de_state(const json::Value& v);
 
-// The whole state.json text: parse and read, without the loader's clean-up.
+// The whole state.json text, read by the stored-file rules, without the
+// loader's clean-up.
 json::Result<State> parse_state(std::string_view text);
 std::string write_state(const State& state);
 

@@ -91,6 +91,16 @@ TEST(SpanJson, OneBadSpanFailsTheWholeDay) {
   EXPECT_TRUE(tools::roundtrip(Form::day, "[]").has_value());
 }
 
+TEST(SpanJson, StoredFilesNestAtMost128Deep) {
+  // The array is level one and the span level two: a skipped member may add 126 more.
+  auto nested = [](int levels) {
+    return span_with(R"("browser":true)", "\"x\":" + std::string(levels, '[') + std::string(levels, ']') + ",\"browser\":true");
+  };
+  EXPECT_TRUE(tools::roundtrip(Form::day, day(nested(126))).has_value());
+  EXPECT_FALSE(tools::roundtrip(Form::day, day(nested(127))).has_value());
+  EXPECT_FALSE(tools::roundtrip(Form::state, std::string(40'000, '[') + std::string(40'000, ']')).has_value());
+}
+
 TEST(SessionJson, ReadingRules) {
   const std::string full =
       R"({"id":"s1","key":"app:x","kind":"app","app":"X","bundleId":"x.exe","context":{"category":"design"},"browser":false,)"

@@ -1,5 +1,6 @@
 #include "tools/roundtrip.hpp"
 
+#include "store/files.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
 
@@ -15,7 +16,7 @@ json::Result<std::string> roundtrip(Form form, std::string_view text) {
     return out;
   }
   json::Document doc;
-  auto root = doc.parse(text);
+  auto root = store::parse_stored(doc, text);
   if (!root) return std::unexpected(root.error());
   if (form == Form::outbox) {
     auto list = store::de_sessions(**root);
