@@ -1,0 +1,127 @@
+#include "engine/snapshot.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "catalog/known_apps.hpp"
+#include "catalog/unicode.hpp"
+#include "common/clock.hpp"
+#include "engine/store_days.hpp"
+#include "engine/store_filing.hpp"
+#include "observe/observation.hpp"
+#include "store/days.hpp"
+
+namespace engine {
+
+#ifdef _WIN32
+const char* const kPlatform = "win32";
+#else
+const char* const kPlatform = "linux";
+#endif
+
+namespace {
+
+constexpr std::int64_t kKnownAppDays = 31;
+
+// Entries come in bundle-id order; a stable sort by the lower-cased name keeps
+// that order among equal names.
+template <class Entry>
+void sort_by_name(std::vector<Entry>& list) {
+  std::vector<std::pair<std::string, Entry>> keyed;
+  keyed.reserve(list.size());
+  for (auto& e : list) keyed.emplace_back(unicode::to_lower(e.app), std::move(e));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  list.clear();
+  for (auto& [key, e] : keyed) list.push_back(std::move(e));
+}
+
+std::vector<KnownApp> known_apps(Engine& e, std::int64_t now) {
+  std::map<std::string, std::string> names;  // the latest span's name wins
+  for (const Span& s : store::recent_spans(e, now, 0, kKnownAppDays - 1)) names.insert_or_assign(s.bundleId, s.app);
+  std::vector<KnownApp> list;
+  list.reserve(names.size());
+  for (auto& [id, app] : names) list.push_back({id, app});
+  sort_by_name(list);
+  return list;
+}
+
+std::vector<BrowserEntry> browsers(const Engine& e, const std::vector<KnownApp>& apps) {
+  std::map<std::string, BrowserEntry> by_id;
+  for (const auto& a : apps) {
+    if (lookup_known_app(a.bundleId).kind != AppKind::browser) continue;
+    BrowserAccess access = is_supported_browser(a.bundleId) ? BrowserAccess::granted : BrowserAccess::unsupported;
+    if (auto stored = e.browser_access.find(a.bundleId); stored != e.browser_access.end()) access = stored->second;
+    by_id.insert_or_assign(a.bundleId, BrowserEntry{a.bundleId, a.app, access});
+  }
+  for (const auto& [id, access] : e.browser_access) {
+    if (by_id.contains(id)) continue;
+    std::string app = id;
+    if (auto known = std::find_if(apps.begin(), apps.end(), [&](const KnownApp& a) { return a.bundleId == id; });
+        known != apps.end())
+      app = known->app;
+    else if (auto name = lookup_known_app(id).name)
+      app = std::string(*name);
+    by_id.emplace(id, BrowserEntry{id, std::move(app), access});
+  }
+  std::vector<BrowserEntry> list;
+  list.reserve(by_id.size());
+  for (auto& [id, entry] : by_id) list.push_back(std::move(entry));
+  sort_by_name(list);
+  return list;
+}
+
+}  // namespace
+
+Snapshot snapshot(Engine& e) {
+  const std::int64_t now = now_ms();
+  Snapshot s;
+  s.version = e.version;
+  s.platform = kPlatform;
+  s.prefs = e.prefs;
+  s.open = store::open_span_view(e.tracker.open);
+  s.idle = e.away && !e.own_window;
+  s.canReadTitles = e.last_observation ? e.last_observation->can_read_titles : true;
+  if (e.device_token) s.connection = e.connection;
+  if (e.pairing) {
+    s.pairing = e.pairing;
+    s.pairing->pollSecret.clear();
+  }
+  s.sync = e.sync;
+  s.outboxSize = e.outbox.size();
+  s.settings = e.settings;
+  s.knownApps = known_apps(e, now);
+  s.browsers = browsers(e, s.knownApps);
+  if (e.device_token) s.projects = e.projects;
+  return s;
+}
+
+std::int64_t today_total_ms(Engine& e) {
+  const std::string key = store::day_key(now_ms());
+  const auto window = store::day_window(key);
+  if (!window) return 0;
+  std::int64_t total = 0;
+  for (const Span& s : store::day_spans(e, key))
+    total += std::min(window->end, s.endedAt) - std::max(window->start, s.startedAt);
+  return total;
+}
+
+void Shared::emit(Guard guard) const {
+  guard->changed = false;
+  Snapshot snap = snapshot(*guard);
+  const std::int64_t total = today_total_ms(*guard);
+  guard.unlock();
+  host_->changed(snap, total);
+}
+
+void Shared::emit_if_changed(Guard guard) const {
+  if (!std::exchange(guard->changed, false)) return;
+  emit(std::move(guard));
+}
+
+void stop(const Shared& shared) {
+  auto guard = shared.lock();
+  store::end_open_span(*guard, false, now_ms());
+  shared.emit_if_changed(std::move(guard));
+}
+
+}  // namespace engine
