@@ -256,6 +256,12 @@ struct WindowCase {
   std::optional<std::string> exe, app;
 };
 
+std::string host_name() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
 TEST_F(X11Observer, ReportsTheTitleAndExecutableOfEachWindowRaisedInTurn) {
   const std::vector<WindowCase> cases = {
       {"Slack.EXE", {"--net-name", "Standup – général ✓"}, "Standup – général ✓", "slack.exe", "slack"},
@@ -265,6 +271,9 @@ TEST_F(X11Observer, ReportsTheTitleAndExecutableOfEachWindowRaisedInTurn) {
       {"ÉDIT", {"--wm-name", "Café notes"}, "Café notes", "édit", "édit"},
       // A window that names no process: the title alone.
       {"anonymous", {"--net-name", "No process", "--no-pid"}, "No process", std::nullopt, std::nullopt},
+      // The process id of a window from another machine means nothing here.
+      {"remote", {"--net-name", "Remote", "--machine", "elsewhere.invalid"}, "Remote", std::nullopt, std::nullopt},
+      {"Local", {"--net-name", "Local", "--machine", host_name()}, "Local", "local", "local"},
   };
   std::vector<std::string> ids;
   for (const auto& c : cases) ids.push_back(open_window(c.exe_file, c.args));

@@ -3,9 +3,11 @@
 // is mapped, and then waits until it is killed.
 //
 //   x11_test_window [--net-name UTF8] [--wm-name TEXT] [--no-pid] [--focus]
+//                   [--machine HOST]
 //   x11_test_window --vanish-active
 //
-// --wm-name is written as Latin-1 (the text is given in UTF-8). --focus takes
+// --wm-name is written as Latin-1 (the text is given in UTF-8). --machine
+// names the host the window says it runs on (WM_CLIENT_MACHINE). --focus takes
 // the input focus once mapped (for a display without a window manager).
 // --vanish-active names a window as the active one on the root window, as a
 // window manager would, then destroys that window.
@@ -39,6 +41,7 @@ std::string utf8_to_latin1(const std::string& in) {
 int main(int argc, char** argv) {
   const char* net_name = nullptr;
   const char* wm_name = nullptr;
+  const char* machine = nullptr;
   bool with_pid = true;
   bool focus = false;
   bool vanish_active = false;
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
       net_name = argv[++i];
     } else if (std::strcmp(argv[i], "--wm-name") == 0 && i + 1 < argc) {
       wm_name = argv[++i];
+    } else if (std::strcmp(argv[i], "--machine") == 0 && i + 1 < argc) {
+      machine = argv[++i];
     } else if (std::strcmp(argv[i], "--no-pid") == 0) {
       with_pid = false;
     } else if (std::strcmp(argv[i], "--focus") == 0) {
@@ -73,6 +78,10 @@ int main(int argc, char** argv) {
     const std::string latin1 = utf8_to_latin1(wm_name);
     XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+  }
+  if (machine) {
+    XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(machine), static_cast<int>(std::strlen(machine)));
   }
   if (with_pid) {
     const long pid = static_cast<long>(getpid());
