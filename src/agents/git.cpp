@@ -5,8 +5,8 @@
 
 #include "agents/agents.hpp"
 #include "agents/platform.hpp"
-#include "catalog/unicode.hpp"
-#include "common/text.hpp"
+#include "text/unicode.hpp"
+#include "text/text.hpp"
 
 namespace agents {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "agents/detail.hpp"
-#include "common/text.hpp"
+#include "text/text.hpp"
 #include "common/json.hpp"
 
 namespace agents::detail {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "agents/platform.hpp"
-#include "catalog/unicode.hpp"
+#include "text/unicode.hpp"
 
 namespace agents {
 namespace platform {

@@ -5,7 +5,8 @@
 #include <windows.h>
 
 #include "agents/platform.hpp"
-#include "common/text.hpp"
+#include "text/text.hpp"
+#include "text/unicode.hpp"
 
 namespace agents {
 namespace platform {
@@ -28,21 +29,7 @@ std::optional<fs::path> env_path(const char* name) {
 // File names may hold lone surrogates, which no UTF-8 text can carry.
 std::string path_text(const fs::path& path) {
   const std::wstring& w = path.native();
-  std::string out;
-  out.reserve(w.size());
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const char32_t c = static_cast<char16_t>(w[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size()) {
-      const char32_t d = static_cast<char16_t>(w[i + 1]);
-      if (d >= 0xDC00 && d <= 0xDFFF) {
-        text::append_utf8(out, 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    text::append_utf8(out, c >= 0xD800 && c <= 0xDFFF ? char32_t{0xFFFD} : c);
-  }
-  return out;
+  return unicode::utf16_to_utf8(w.data(), w.size());
 }
 
 std::optional<fs::path> path_from_text(std::string_view text) {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "agents/agents.hpp"
-#include "common/text.hpp"
+#include "text/text.hpp"
 
 namespace agents {
 namespace {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "catalog/known_apps.hpp"
-#include "catalog/unicode.hpp"
+#include "text/unicode.hpp"
 #include "common/clock.hpp"
 #include "engine/store_days.hpp"
 #include "engine/store_filing.hpp"

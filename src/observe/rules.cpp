@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalog/unicode.hpp"
+#include "text/unicode.hpp"
 
 namespace observe {
 namespace {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "store/state_json.hpp"
+#include "text/unicode.hpp"
 
 namespace store {
 
@@ -47,36 +48,7 @@ bool absolute_path_text(const char* s) { return s != nullptr && *s != '\0' && fs
 std::string name_text(const fs::path& name) {
 #ifdef _WIN32
   const std::wstring& w = name.native();
-  std::string out;
-  auto put = [&](char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const char32_t u = static_cast<char32_t>(w[i]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      put(0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(w[i + 1]) - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      put(0xFFFD);
-    } else {
-      put(u);
-    }
-  }
-  return out;
+  return unicode::utf16_to_utf8(w.data(), w.size());
 #else
   return name.native();
 #endif

@@ -1,4 +1,5 @@
-#include "common/text.hpp"
+#include "text/text.hpp"
+#include "text/unicode.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,11 @@ TEST(Clip, CountsUtf16UnitsAndNeverExceedsTheLimit) {
   }
 }
 
-TEST(Text, NormalizeTrimAndLower) {
+TEST(Text, NormalizeTrimAndAsciiCase) {
   EXPECT_EQ(text::normalize(" a\t\tb \xc2\xa0 c\n"), "a b c");
   EXPECT_EQ(text::normalize(" \t\xe3\x80\x80 "), std::nullopt);
   EXPECT_EQ(text::trim("\xe2\x80\x83 x y \n"), "x y");
   EXPECT_EQ(text::trim("  "), "");
-  EXPECT_EQ(text::to_lower("ABC \xc3\x84\xc3\x96 \xd0\x96"), "abc \xc3\xa4\xc3\xb6 \xd0\xb6");
-  EXPECT_EQ(text::to_lower("\xc4\xb0"), "i\xcc\x87");                    // İ -> i + combining dot
-  EXPECT_EQ(text::to_lower("\xce\x9f\xce\xa3 \xce\xa3\xce\x9f"), "\xce\xbf\xcf\x82 \xcf\x83\xce\xbf");  // final sigma
   EXPECT_EQ(text::ascii_lower("Claude.EXE \xc3\x84"), "claude.exe \xc3\x84");
   EXPECT_TRUE(text::iequals_ascii("VEMLO.exe", "vemlo.EXE"));
   EXPECT_FALSE(text::iequals_ascii("vemlo", "vemlo.exe"));
@@ -46,14 +44,11 @@ TEST(Text, InvalidUtf8NeverBreaksTheRules) {
   EXPECT_EQ(text::utf16_len(bad), 8u);  // each bad byte is one replacement character
   EXPECT_EQ(text::normalize(bad)->size() > 0, true);
   EXPECT_LE(text::utf16_len(clip(bad, 4)), 4u);
-  EXPECT_EQ(text::to_lower("\xff"), "\xef\xbf\xbd");
 }
 
-TEST(Text, AlnumAndSpaceClasses) {
+TEST(Text, LettersAndDigits) {
   for (char32_t c : {U'a', U'Z', U'7', U'\u00e9', U'\u0416', U'\u0660', U'\u4e2d'}) EXPECT_TRUE(text::is_alnum(c)) << static_cast<unsigned>(c);
-  for (char32_t c : {U'-', U' ', U'_', U'.', U'\u2014'}) EXPECT_FALSE(text::is_alnum(c)) << static_cast<unsigned>(c);
-  for (char32_t c : {U' ', U'\t', U'\u00a0', U'\u2003', U'\u3000', U'\u0085'}) EXPECT_TRUE(text::is_space(c)) << static_cast<unsigned>(c);
-  EXPECT_FALSE(text::is_space(U'\u200b'));
+  for (char32_t c : {U'-', U' ', U'_', U'.', U'\u2014', U'\u00a0'}) EXPECT_FALSE(text::is_alnum(c)) << static_cast<unsigned>(c);
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 """Writes lower_case_table.inc: the Unicode lower-case tables of lower_case.cpp.
 
 Run by hand when the Unicode version should move on:
-    python3 src/catalog/gen_lower_case.py > src/catalog/lower_case_table.inc
+    python3 src/text/gen_lower_case.py > src/text/lower_case_table.inc
 
 Everything is read from Python's own Unicode data, through str.lower(), so the
 generated tables follow one Unicode version consistently:
 - the single-character mappings, packed into runs of equal offset and stride;
 - the mappings to more than one character (U+0130 is the only one so far);
+- the letters and digits (str.isalnum), which split words;
 - for the final-sigma rule, the case-ignorable characters and the cased
   characters that are not case-ignorable (the only two classes the rule can
   tell apart), both probed through str.lower() itself.
@@ -43,6 +44,7 @@ def main():
     multi = []
     ignorable = []
     cased = []
+    alnum = []
     for cp in code_points():
         ch = chr(cp)
         low = ch.lower()
@@ -51,6 +53,8 @@ def main():
                 single.append((cp, ord(low)))
             elif len(low) > 1:
                 multi.append((cp, [ord(c) for c in low]))
+        if ch.isalnum():
+            alnum.append(cp)
         alone = (ch + SIGMA).lower().endswith(FINAL)
         behind = ("A" + ch + SIGMA).lower().endswith(FINAL)
         if alone:
@@ -90,7 +94,7 @@ def main():
         padded = low + [0] * (3 - len(low))
         w("  {0x%X, {%s}},\n" % (cp, ", ".join("0x%X" % c for c in padded)))
     w("};\n")
-    for name, points in (("kCaseIgnorable", ignorable), ("kCasedOnly", cased)):
+    for name, points in (("kCaseIgnorable", ignorable), ("kCasedOnly", cased), ("kAlnum", alnum)):
         w("constexpr CodeRange %s[] = {\n" % name)
         for first, last in runs_of(points):
             w("  {0x%X, 0x%X},\n" % (first, last))

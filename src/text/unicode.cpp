@@ -1,4 +1,4 @@
-#include "catalog/unicode.hpp"
+#include "text/unicode.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,7 @@ struct CodeRange {
   char32_t last;
 };
 
-#include "catalog/lower_case_table.inc"
+#include "text/lower_case_table.inc"
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kCapitalSigma = 0x03A3;
@@ -159,6 +159,11 @@ std::string to_lower(std::string_view text) {
     append_utf8(out, lower_single(c));
   }
   return out;
+}
+
+bool is_alnum(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  return in_ranges(kAlnum, c);
 }
 
 bool is_white_space(char32_t c) {
