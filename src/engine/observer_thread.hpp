@@ -1,0 +1,9 @@
+// The observer thread: the platform's foreground sampler, once a second, each
+// sample handed to the tick. Never returns unless stopped.
+#pragma once
+
+#include <stop_token>
+
+#include "engine/shared.hpp"
+
+void observer_thread_main(engine::Shared shared, std::stop_token stop = {});
