@@ -94,6 +94,15 @@ Result<T> read_record(const Value& v, std::string_view record, const Field<T> (&
   return record_value;
 }
 
+// A nested record that may be null: null reads as none.
+template <class T, std::size_t N>
+Result<std::optional<T>> read_optional_record(const Value& v, std::string_view record, const Field<T> (&fields)[N]) {
+  if (v.IsNull()) return std::optional<T>{};
+  auto r = read_record(v, record, fields);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::optional<T>(std::move(*r));
+}
+
 // A plain value: string, i64, u64, bool or list of strings; null fails.
 template <class V>
 Result<void> read_plain(const Value& v, V& out) {

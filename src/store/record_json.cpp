@@ -84,15 +84,6 @@ int field_index(const Field<T> (&fields)[N], std::string_view name) {
   return static_cast<int>(N);
 }
 
-// A nested optional record: null reads as none.
-template <class T, std::size_t N>
-Result<std::optional<T>> read_optional(const Value& v, std::string_view name, const Field<T> (&fields)[N]) {
-  if (v.IsNull()) return std::optional<T>{};
-  auto r = json::read_record(v, name, fields);
-  if (!r) return std::unexpected(std::move(r.error()));
-  return std::optional<T>(std::move(*r));
-}
-
 bool code_empty(const CodeInfo& c) { return !c.repo && !c.remote && !c.branch && !c.path; }
 
 }  // namespace
@@ -119,11 +110,11 @@ Result<SpanKind> de_span_kind(const Value& v) {
   return json::fail("kind must be one of app, meeting, web, code");
 }
 
-Result<std::optional<WebItem>> de_web_item(const Value& v) { return read_optional(v, "WebItem", kWebItemFields); }
+Result<std::optional<WebItem>> de_web_item(const Value& v) { return json::read_optional_record(v, "WebItem", kWebItemFields); }
 Result<std::optional<WebContext>> de_web_context(const Value& v) {
-  return read_optional(v, "WebContext", kWebContextFields);
+  return json::read_optional_record(v, "WebContext", kWebContextFields);
 }
-Result<std::optional<CodeInfo>> de_code_info(const Value& v) { return read_optional(v, "CodeInfo", kCodeInfoFields); }
+Result<std::optional<CodeInfo>> de_code_info(const Value& v) { return json::read_optional_record(v, "CodeInfo", kCodeInfoFields); }
 
 Result<AppContext> de_app_context(const Value& v) { return json::read_record(v, "AppContext", kAppContextFields); }
 Result<Span> de_span(const Value& v) { return json::read_record(v, "Span", kSpanFields); }

@@ -85,14 +85,6 @@ const Field<State> kStateFields[] = {
     {"sync", Presence::defaulted, nested<State, &State::sync, de_sync_status>},
 };
 
-template <class T, std::size_t N>
-Result<std::optional<T>> read_optional(const Value& v, std::string_view name, const Field<T> (&fields)[N]) {
-  if (v.IsNull()) return std::optional<T>{};
-  auto r = json::read_record(v, name, fields);
-  if (!r) return std::unexpected(std::move(r.error()));
-  return std::optional<T>(std::move(*r));
-}
-
 void ser_optional_span(std::string_view name, const std::optional<Span>& s, json::Writer& w) {
   w.key(name);
   if (s)
@@ -123,11 +115,11 @@ Result<Sessions> de_sessions_state(const Value& v) { return json::read_record(v,
 Result<Prefs> de_prefs(const Value& v) { return json::read_record(v, "Prefs", kPrefsFields); }
 Result<Device> de_device(const Value& v) { return json::read_record(v, "Device", kDeviceFields); }
 Result<std::optional<Connection>> de_connection(const Value& v) {
-  return read_optional(v, "Connection", kConnectionFields);
+  return json::read_optional_record(v, "Connection", kConnectionFields);
 }
-Result<std::optional<Pairing>> de_pairing(const Value& v) { return read_optional(v, "Pairing", kPairingFields); }
+Result<std::optional<Pairing>> de_pairing(const Value& v) { return json::read_optional_record(v, "Pairing", kPairingFields); }
 Result<std::optional<TrackerSettings>> de_tracker_settings(const Value& v) {
-  return read_optional(v, "TrackerSettings", kSettingsFields);
+  return json::read_optional_record(v, "TrackerSettings", kSettingsFields);
 }
 Result<SyncStatus> de_sync_status(const Value& v) { return json::read_record(v, "SyncStatus", kSyncFields); }
 Result<State> de_state(const Value& v) { return json::read_record(v, "State", kStateFields); }

@@ -8,6 +8,7 @@
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/limits.hpp"
+#include "support/engine.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
 
@@ -26,12 +27,7 @@ engine::Activity activity(std::string id, std::optional<std::string> title = std
 
 class ActivityTest : public ::testing::Test {
  protected:
-  ActivityTest() : tz_("UTC") {
-    const auto folders = store::prepare_folders(dir_.path());
-    e_.data_dir = folders.data_dir;
-    e_.history_dir = folders.history_dir;
-    e_.changed = false;
-  }
+  ActivityTest() : tz_("UTC"), e_(support::engine_in(dir_.path())) {}
 
   // Feeds one sample and reports whether it asked for a notification.
   bool feed(engine::Activity a, std::int64_t at) {

@@ -9,6 +9,7 @@
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "support/fake_host.hpp"
+#include "support/engine.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
 
@@ -16,11 +17,7 @@ namespace {
 
 class SnapshotTest : public ::testing::Test {
  protected:
-  SnapshotTest() : tz_("Europe/Berlin") {
-    const auto folders = store::prepare_folders(dir_.path());
-    e_.data_dir = folders.data_dir;
-    e_.history_dir = folders.history_dir;
-  }
+  SnapshotTest() : tz_("Europe/Berlin"), e_(support::engine_in(dir_.path())) {}
   // Puts a span straight into the day cache under its start day.
   void file(std::string bundle, std::string app, std::int64_t start, std::int64_t end) {
     Span s{.id = bundle + std::to_string(start), .subject = bundle, .app = std::move(app), .bundleId = bundle,
@@ -122,10 +119,8 @@ TEST_F(SnapshotTest, ObservationFlags) {
 
 TEST(Notification, HostRunsWithTheLockReleasedAndOncePerChange) {
   support::TempDir dir;
-  engine::Engine e;
-  const auto folders = store::prepare_folders(dir.path());
-  e.data_dir = folders.data_dir;
-  e.history_dir = folders.history_dir;
+  engine::Engine e = support::engine_in(dir.path());
+  e.changed = true;  // as a new record starts
   auto host = std::make_shared<fake::Host>();
   engine::Shared shared(std::move(e), host);
   host->on_call = [&] { EXPECT_TRUE(shared.try_lock().has_value()); };
@@ -151,11 +146,7 @@ TEST(Notification, HostRunsWithTheLockReleasedAndOncePerChange) {
 
 TEST(Notification, StopFilesTheRunningSpanAndNotifiesOnce) {
   support::TempDir dir;
-  engine::Engine e;
-  const auto folders = store::prepare_folders(dir.path());
-  e.data_dir = folders.data_dir;
-  e.history_dir = folders.history_dir;
-  e.changed = false;
+  engine::Engine e = support::engine_in(dir.path());
   const std::int64_t now = now_ms();
   e.tracker.open = Span{.id = "run", .subject = "a", .app = "A", .bundleId = "a", .startedAt = now - 60'000,
                         .endedAt = now - 1000};

@@ -9,6 +9,7 @@
 #include "engine/store_filing.hpp"
 #include "store/limits.hpp"
 #include "support/spans.hpp"
+#include "support/engine.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
 
@@ -120,10 +121,7 @@ TEST(FinishSpan, TimesAtTheEndsOfTheRangeDoNotOverflow) {
 class Filing : public ::testing::Test {
  protected:
   Filing() : tz_("Europe/Berlin") {
-    const auto folders = store::prepare_folders(dir_.path());
-    e_.data_dir = folders.data_dir;
-    e_.history_dir = folders.history_dir;
-    e_.changed = false;
+    e_ = support::engine_in(dir_.path());
   }
   void connect() {
     e_.connection = Connection{.baseUrl = "https://example.com", .device = {}, .userName = "u"};

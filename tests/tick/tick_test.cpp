@@ -13,6 +13,7 @@
 #include "store/limits.hpp"
 #include "text/text.hpp"
 #include "support/fake_host.hpp"
+#include "support/engine.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
 
@@ -43,10 +44,8 @@ class TickTest : public ::testing::Test {
   TickTest() : tz_("UTC"), host_(std::make_shared<fake::Host>()), shared_(make_engine(), host_) {}
 
   engine::Engine make_engine() {
-    engine::Engine e;
-    const auto folders = store::prepare_folders(dir_.path());
-    e.data_dir = folders.data_dir;
-    e.history_dir = folders.history_dir;
+    engine::Engine e = support::engine_in(dir_.path());
+    e.changed = true;  // as a new record starts
     e.own_names = {"vemlo.exe", "vemlo"};
     return e;
   }
