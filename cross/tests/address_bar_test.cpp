@@ -166,7 +166,7 @@ class AddressBar : public ::testing::Test {
   void SetUp() override {
     world_.windows[kFirst].value = L"https://example.com/one";
     world_.windows[kSecond].value = L"https://example.org/two";
-    reader_ = std::make_unique<win::AddressBarReader>([this](uia::IUIAutomation** out) {
+    reader_ = std::make_unique<win::AddressBarState>([this](uia::IUIAutomation** out) {
       ++world_.creations;
       *out = new FakeAutomation(world_);
       return S_OK;
@@ -179,7 +179,7 @@ class AddressBar : public ::testing::Test {
   std::optional<std::string> read(HWND window) { return reader_->read(window); }
 
   World world_;
-  std::unique_ptr<win::AddressBarReader> reader_;
+  std::unique_ptr<win::AddressBarState> reader_;
 };
 
 TEST_F(AddressBar, SearchesTheEditElementOnceAndReadsItEverySample) {
@@ -196,7 +196,7 @@ TEST_F(AddressBar, SearchesTheEditElementOnceAndReadsItEverySample) {
   EXPECT_EQ(world_.searches[0].scope, 4);  // descendants
   EXPECT_EQ(world_.pattern_ids, (std::vector<int>{10002, 10002}));
   EXPECT_TRUE(world_.pattern_iid_right);
-  EXPECT_EQ(reader_->automation(), win::AddressBarReader::Automation::ready);
+  EXPECT_EQ(reader_->automation(), win::AddressBarState::Automation::ready);
 }
 
 TEST_F(AddressBar, AnotherWindowReplacesTheCachedElement) {
@@ -308,15 +308,15 @@ TEST(AddressBarAutomation, AFailedCreationIsFinal) {
   };
   for (const auto& c : cases) {
     int calls = 0;
-    win::AddressBarReader reader([&](uia::IUIAutomation** out) {
+    win::AddressBarState reader([&](uia::IUIAutomation** out) {
       ++calls;
       *out = nullptr;
       return c.result;
     });
-    EXPECT_EQ(reader.automation(), win::AddressBarReader::Automation::not_created);
+    EXPECT_EQ(reader.automation(), win::AddressBarState::Automation::not_created);
     for (HWND window : {kFirst, kSecond, kFirst}) EXPECT_EQ(reader.read(window), std::nullopt) << c.what;
     EXPECT_EQ(calls, 1) << c.what;
-    EXPECT_EQ(reader.automation(), win::AddressBarReader::Automation::unavailable) << c.what;
+    EXPECT_EQ(reader.automation(), win::AddressBarState::Automation::unavailable) << c.what;
   }
 }
 

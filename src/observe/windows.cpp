@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "observe/platform.hpp"
 #include "text/text.hpp"
 #include "text/unicode.hpp"
-#include "observe/platform.hpp"
 
 namespace observe::windows {
 namespace {
@@ -19,6 +19,7 @@ static_assert(sizeof(LASTINPUTINFO) == 8);
 
 constexpr DWORD kChildNameUnits = 2048;
 constexpr std::size_t kValueBytes = 2048;
+
 bool has_unpaired_surrogate(std::wstring_view units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t unit = static_cast<char16_t>(units[i]);
@@ -162,15 +163,15 @@ HRESULT create_system_automation(uia::IUIAutomation** automation) {
                           reinterpret_cast<void**>(automation));
 }
 
-AddressBarReader::AddressBarReader(AutomationFactory create) : create_(std::move(create)) {}
+AddressBarState::AddressBarState(AutomationFactory create) : create_(std::move(create)) {}
 
 // Elements go before the automation object that made them.
-AddressBarReader::~AddressBarReader() {
+AddressBarState::~AddressBarState() {
   cached_element_.reset();
   automation_.reset();
 }
 
-std::optional<std::string> AddressBarReader::read(HWND window) {
+std::optional<std::string> AddressBarState::read(HWND window) {
   if (!ensure_automation()) return std::nullopt;
   // A cached element can go stale (the page or the window was rebuilt): one
   // fresh search, then give up for this sample.
@@ -197,7 +198,7 @@ std::optional<std::string> AddressBarReader::read(HWND window) {
   return std::nullopt;
 }
 
-bool AddressBarReader::ensure_automation() {
+bool AddressBarState::ensure_automation() {
   if (state_ == Automation::not_created) {
     uia::IUIAutomation* raw = nullptr;
     const HRESULT hr = create_(&raw);
@@ -212,7 +213,7 @@ bool AddressBarReader::ensure_automation() {
   return state_ == Automation::ready;
 }
 
-uia::IUIAutomationElement* AddressBarReader::find_edit(HWND window) {
+uia::IUIAutomationElement* AddressBarState::find_edit(HWND window) {
   uia::IUIAutomationElement* raw_root = nullptr;
   const HRESULT root_hr = automation_->ElementFromHandle(window, &raw_root);
   const auto root = adopt(raw_root);
@@ -237,7 +238,7 @@ uia::IUIAutomationElement* AddressBarReader::find_edit(HWND window) {
   return cached_element_.get();
 }
 
-AddressBarReader::Read AddressBarReader::read_element(uia::IUIAutomationElement* element) {
+AddressBarState::Read AddressBarState::read_element(uia::IUIAutomationElement* element) {
   BOOL focused = FALSE;
   if (FAILED(element->get_CurrentHasKeyboardFocus(&focused))) return {Outcome::failed, {}};
   if (focused) return {Outcome::focused, {}};
@@ -259,7 +260,7 @@ AddressBarReader::Read AddressBarReader::read_element(uia::IUIAutomationElement*
   return {Outcome::found, std::move(text)};
 }
 
-std::optional<std::string> AddressBarReader::last_address_of(HWND window) const {
+std::optional<std::string> AddressBarState::last_address_of(HWND window) const {
   if (last_address_ && last_address_->first == window) return last_address_->second;
   return std::nullopt;
 }
@@ -292,7 +293,7 @@ class WindowsSampler final : public Sampler {
 
  private:
   SamplerOptions options_;
-  AddressBarReader address_bar_;
+  AddressBarState address_bar_;
 };
 
 }  // namespace

@@ -204,17 +204,18 @@ using AutomationFactory = std::function<HRESULT(uia::IUIAutomation** automation)
 // system's automation object.
 HRESULT create_system_automation(uia::IUIAutomation** automation);
 
-// Reads the address shown in a browser window. Belongs to one thread: the
+// The address-bar reader with its state: reads the address shown in a
+// browser window. Belongs to one thread (the observer's): the
 // automation object is made on the first read and never again, whatever the
 // outcome. The Edit element found in a window is kept for the next read of
 // that window; while the user types in it, or it is blank, the last address
 // read from that window stands in.
-class AddressBarReader {
+class AddressBarState {
  public:
-  explicit AddressBarReader(AutomationFactory create = create_system_automation);
-  ~AddressBarReader();
-  AddressBarReader(const AddressBarReader&) = delete;
-  AddressBarReader& operator=(const AddressBarReader&) = delete;
+  explicit AddressBarState(AutomationFactory create = create_system_automation);
+  ~AddressBarState();
+  AddressBarState(const AddressBarState&) = delete;
+  AddressBarState& operator=(const AddressBarState&) = delete;
 
   std::optional<std::string> read(HWND window);
 
