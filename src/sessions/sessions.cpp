@@ -7,6 +7,7 @@
 #include "common/ids.hpp"
 #include "common/panic.hpp"
 #include "store/limits.hpp"
+#include "store/saturating.hpp"
 
 namespace sessions {
 
@@ -63,7 +64,8 @@ std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t
       // The same span again, with a later end: grow its part up to the next
       // part's start, or up to the session's length cap for the last part.
       const bool is_last = part + 1 == session.spans.end();
-      const std::int64_t limit = is_last ? first_part(session).startedAt + limits::kMaxSpanMs : (part + 1)->startedAt;
+      const std::int64_t limit =
+          is_last ? store::sat_add(first_part(session).startedAt, limits::kMaxSpanMs) : (part + 1)->startedAt;
       part->endedAt = std::max(part->endedAt, std::min(limit, span.endedAt));
       if (span.is_private)
         part->title.reset();
@@ -82,8 +84,8 @@ std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t
     }
     const SessionSpan& first = first_part(session);
     const SessionSpan& last = last_part(session);
-    const bool closes = span.startedAt - last.endedAt > gap || span.startedAt < last.endedAt ||
-                        span.endedAt - first.startedAt > limits::kMaxSpanMs ||
+    const bool closes = store::sat_sub(span.startedAt, last.endedAt) > gap || span.startedAt < last.endedAt ||
+                        store::sat_sub(span.endedAt, first.startedAt) > limits::kMaxSpanMs ||
                         session.spans.size() >= limits::kMaxSessionSpans;
     if (!closes) {
       session.spans.push_back(session_span(span, span.startedAt));
@@ -114,13 +116,13 @@ std::vector<Session> close_stale(Sessions& sessions, std::int64_t now, std::int6
     const Session& s = sessions.open[i];
     const SessionSpan& last = last_part(s);
     if (running && running->subject == s.key) {
-      const std::int64_t after = running->startedAt - last.endedAt;
+      const std::int64_t after = store::sat_sub(running->startedAt, last.endedAt);
       if (running->id == last.spanId || (after >= 0 && after <= gap)) {
         ++i;
         continue;
       }
     }
-    if (now - last.endedAt <= gap) {
+    if (store::sat_sub(now, last.endedAt) <= gap) {
       ++i;
       continue;
     }

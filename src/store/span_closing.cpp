@@ -4,32 +4,19 @@
 #include <limits>
 
 #include "store/limits.hpp"
+#include "store/saturating.hpp"
 
 namespace store {
 
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 // Seconds from the account as milliseconds; absurd values saturate rather
 // than wrap into negative limits.
 std::int64_t seconds_to_ms(std::uint64_t seconds) {
   if (seconds > static_cast<std::uint64_t>(kMax) / 1000) return kMax;
   return static_cast<std::int64_t>(seconds) * 1000;
-}
-
-// Times read from a file may be anything; limits are computed without overflow.
-std::int64_t sat_add(std::int64_t a, std::int64_t b) {
-  std::int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? kMax : kMin;
-  return r;
-}
-
-std::int64_t sat_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t r;
-  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? kMax : kMin;
-  return r;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "store/limits.hpp"
@@ -243,6 +244,38 @@ TEST(CloseStale, WalkContinuesAfterARemoval) {
   EXPECT_EQ(closed[1].key, "k2");
   ASSERT_EQ(ss.open.size(), 1u);
   EXPECT_EQ(ss.open[0].key, "k3");
+}
+
+// Open sessions come from state.json, so their times may be anything a file
+// can hold; the rules still decide by the true distances.
+TEST(ExtremeStoredTimes, RulesDecideByTheTrueDistance) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const auto stored = [](std::int64_t start, std::int64_t end) {
+    Sessions ss;
+    sessions::add_span(ss, span("old", start, end), kGap);
+    return ss;
+  };
+
+  // Ended at the far past: far more than the gap ago.
+  Sessions past = stored(kMin, kMin);
+  EXPECT_EQ(sessions::close_stale(past, kT, kGap, nullptr).size(), 1u);
+  past = stored(kMin, kMin);
+  const Span late = span("r", kT, kT + 1000);
+  EXPECT_EQ(sessions::close_stale(past, kT, kGap, &late).size(), 1u);
+  past = stored(kMin, kMin);
+  EXPECT_EQ(sessions::add_span(past, span("new", kT, kT + 60'000), kGap).size(), 2u);  // closed, then new
+
+  // Started at the far future: the length cap lies beyond any time.
+  Sessions future = stored(kMax - 10, kMax - 5);
+  auto again = sessions::add_span(future, span("old", kMax - 10, kMax - 1), kGap);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].spans.back().endedAt, kMax - 1);
+  EXPECT_TRUE(future.carry.empty());
+
+  // A span from the far past against a session at the far future.
+  future = stored(kMax - 10, kMax - 5);
+  EXPECT_EQ(sessions::add_span(future, span("new", kMin, kMin + 1), kGap).size(), 2u);  // overlaps: a new session
 }
 
 TEST(Rebuild, GroupsAsIfFiledInOrderAndListsEachSessionOnce) {
