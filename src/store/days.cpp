@@ -9,6 +9,7 @@
 #include "store/files.hpp"
 #include "store/limits.hpp"
 #include "store/record_json.hpp"
+#include "store/saturating.hpp"
 
 namespace store {
 
@@ -217,7 +218,7 @@ std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path) {
 }
 
 std::optional<Span> open_span_view(const std::optional<Span>& running) {
-  if (!running || running->endedAt - running->startedAt < limits::kMinSpanMs) return std::nullopt;
+  if (!running || sat_sub(running->endedAt, running->startedAt) < limits::kMinSpanMs) return std::nullopt;
   return running;
 }
 

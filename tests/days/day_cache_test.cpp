@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "engine/store_days.hpp"
 #include "store/files.hpp"
@@ -141,6 +142,16 @@ TEST_F(DayCache, TheRunningSpanCountsFromTwentySeconds) {
 
   EXPECT_FALSE(store::open_span_view(std::nullopt));
   EXPECT_EQ(store::open_span_view(e_.tracker.open), e_.tracker.open);
+}
+
+// The running span may come from state.json with any times at all.
+TEST(OpenSpanView, LengthOfStoredExtremesIsTheTrueOne) {
+  constexpr std::int64_t kLo = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kHi = std::numeric_limits<std::int64_t>::max();
+  EXPECT_TRUE(store::open_span_view(span("long", kLo, kHi)));
+  EXPECT_TRUE(store::open_span_view(span("long", kLo, 0)));
+  EXPECT_FALSE(store::open_span_view(span("backwards", kHi, kLo)));
+  EXPECT_FALSE(store::open_span_view(span("backwards", 0, kLo)));
 }
 
 TEST_F(DayCache, SpansWithEqualStartsKeepTheirOrder) {
