@@ -1,12 +1,60 @@
 #include "common/json.hpp"
 
 #include <charconv>
+#include <string_view>
+#include <vector>
 
 #include <rapidjson/error/en.h>
 
 namespace json {
 
 std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+
+namespace {
+
+// RapidJSON refuses a high surrogate escape without its partner but turns a
+// lone low one ("\udc00") into bytes that are no UTF-8. Such text must not get
+// in: written back into a file, it would make the whole file unreadable.
+// The input was validated, so the bytes 0xED 0xA0-0xBF can only come from it.
+bool holds_surrogate(const Value& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.GetString());
+  const std::size_t n = s.GetStringLength();
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (p[i] == 0xED && p[i + 1] >= 0xA0) return true;
+  return false;
+}
+
+// Only text with an escape of the surrogate range needs the walk.
+bool may_escape_low_surrogate(std::string_view text) {
+  for (std::size_t i = text.find("\\u"); i != std::string_view::npos; i = text.find("\\u", i + 1)) {
+    if (i + 3 >= text.size()) break;
+    const char a = text[i + 2], b = text[i + 3];
+    if ((a == 'd' || a == 'D') && ((b >= 'c' && b <= 'f') || (b >= 'C' && b <= 'F'))) return true;
+  }
+  return false;
+}
+
+// Iterative, like the parse, so that no nesting depth can exhaust the stack.
+bool tree_holds_surrogate(const Value& root) {
+  std::vector<const Value*> pending{&root};
+  while (!pending.empty()) {
+    const Value& v = *pending.back();
+    pending.pop_back();
+    if (v.IsString()) {
+      if (holds_surrogate(v)) return true;
+    } else if (v.IsArray()) {
+      for (const auto& e : v.GetArray()) pending.push_back(&e);
+    } else if (v.IsObject()) {
+      for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+        if (holds_surrogate(m->name)) return true;
+        pending.push_back(&m->value);
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 Result<const Value*> Document::parse(std::string_view text) {
   // Iterative parsing keeps deep nesting off the call stack; the pool allocator
@@ -17,6 +65,7 @@ Result<const Value*> Document::parse(std::string_view text) {
     return fail(std::string("malformed JSON at offset ") + std::to_string(doc_.GetErrorOffset()) + ": " +
                 rapidjson::GetParseError_En(doc_.GetParseError()));
   }
+  if (may_escape_low_surrogate(text) && tree_holds_surrogate(doc_)) return fail("lone surrogate escape in a string");
   return static_cast<const Value*>(&doc_);
 }
 

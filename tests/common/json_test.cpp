@@ -105,6 +105,10 @@ TEST(JsonReader, DocumentRules) {
       {"{\"\xff\":1}", false},                 // invalid UTF-8 in a key
       {"{\"x\":\"\xc3\"}", false},             // truncated sequence in a skipped member
       {R"({"x":"\ud800"})", false},            // lone surrogate escape
+      {R"({"x":"a\udc00"})", false},           // lone low surrogate: no UTF-8 text can hold it
+      {R"({"x":["\ude00\ud83d"]})", false},   // a pair in the wrong order
+      {R"({"\udfff":1})", false},              // in a skipped key
+      {R"({"x":"\\udc00 \u00e9\uD83D\uDE00"})", true},  // an escaped backslash, then plain text
       {R"({"x":"\ud83d\ude00"})", true},
       {R"({"x":NaN})", false},
       {"{\"x\":[1,{\"a\":[null]}],\"i\":2}", true},  // unknown members skipped whatever they hold
