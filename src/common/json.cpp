@@ -60,6 +60,10 @@ Result<const Value*> Document::parse(std::string_view text) {
   // Iterative parsing keeps deep nesting off the call stack; the pool allocator
   // frees the tree without walking it, so destruction cannot recurse either.
   constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+  // The parser takes a NUL byte for the end of the text, so whatever follows
+  // one would pass unseen; no valid JSON text holds a raw NUL anywhere.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+    return fail("NUL byte at offset " + std::to_string(nul));
   doc_.Parse<flags>(text.data(), text.size());
   if (doc_.HasParseError()) {
     return fail(std::string("malformed JSON at offset ") + std::to_string(doc_.GetErrorOffset()) + ": " +

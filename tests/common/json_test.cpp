@@ -99,6 +99,8 @@ TEST(JsonReader, DocumentRules) {
       {" \n\t{}\r\n ", true},
       {"{} x", false},
       {"{}{}", false},
+      {std::string("{}\0", 3), false},        // the parser would stop at the NUL and miss the rest
+      {std::string("{} \0junk", 8), false},
       {"", false},
       {"{", false},
       {R"({"i":1,})", false},
