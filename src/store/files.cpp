@@ -1,7 +1,13 @@
 #include "store/files.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "store/state_json.hpp"
 #include "text/unicode.hpp"
@@ -51,6 +57,35 @@ std::string name_text(const fs::path& name) {
   return unicode::utf16_to_utf8(w.data(), w.size());
 #else
   return name.native();
+#endif
+}
+
+// Writes the whole text to a new or emptied file.
+bool write_whole_file(const fs::path& path, std::string_view bytes) {
+#ifdef _WIN32
+  std::FILE* f = ::_wfopen(path.c_str(), L"wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  return written && closed;
+#else
+  // A signal arriving while a slow disk or a network folder blocks the write
+  // interrupts it; that must not cost the save, so the rest is written again.
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else
+      written = n < 0 && errno == EINTR;
+  }
+  // Not retried on failure: the descriptor is released even then.
+  const bool closed = ::close(fd) == 0;
+  return written && closed;
 #endif
 }
 
@@ -109,16 +144,7 @@ json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_v
 void write_json_file(const fs::path& target, std::string_view bytes) {
   fs::path tmp = target;
   tmp.replace_extension(".json.tmp");
-#ifdef _WIN32
-  std::FILE* f = ::_wfopen(tmp.c_str(), L"wb");
-#else
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-#endif
-  if (f == nullptr) return;
-  // fwrite carries on after interrupted and partial writes itself.
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) return;  // a short or failed write never replaces the target
+  if (!write_whole_file(tmp, bytes)) return;  // a short or failed write never replaces the target
   std::error_code ec;
   fs::rename(tmp, target, ec);
 }

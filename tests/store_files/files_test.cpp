@@ -3,7 +3,15 @@
 // folder is gone, blocked or full of garbage.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "engine/store_days.hpp"
 #include "engine/store_files.hpp"
@@ -118,6 +126,50 @@ TEST_F(DataFolder, AFailedWriteLeavesTheOldFileAndReportsNothing) {
   // No folder at all.
   store::write_json_file(dir_ / "gone" / "state.json", "{}");
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
+}
+
+TEST_F(DataFolder, AWriteInterruptedBySignalsIsCarriedOn) {
+  // The temporary file is a pipe drained slowly, so the writer keeps blocking
+  // in the system while a timer's signals arrive without restarting calls.
+  const fs::path tmp = data("state.json.tmp");
+  ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0);
+  const std::string bytes(1 << 18, 'x');
+  sigset_t alarm, before;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm, &before);  // the reader never takes the signals
+  std::string received;
+  std::thread reader([&] {
+    std::FILE* f = std::fopen(tmp.c_str(), "rb");
+    if (f == nullptr) return;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+      received.append(buf, n);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::fclose(f);
+  });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  struct sigaction on_alarm {}, previous{};
+  on_alarm.sa_handler = [](int) {};
+  sigaction(SIGALRM, &on_alarm, &previous);
+  itimerval every{{0, 2000}, {0, 2000}}, off{};
+  setitimer(ITIMER_REAL, &every, nullptr);
+
+  store::write_json_file(data("state.json"), bytes);
+
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  // Should the write have given up before opening, the reader still waits for a writer.
+  for (const auto& p : {tmp, data("state.json")}) {
+    const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  reader.join();
+  EXPECT_EQ(received.size(), bytes.size());
+  EXPECT_TRUE(fs::exists(data("state.json")));
+  EXPECT_FALSE(fs::exists(tmp));
 }
 
 // ---- save ------------------------------------------------------------------
