@@ -7,6 +7,7 @@
 #include "sessions/sessions.hpp"
 #include "store/days.hpp"
 #include "store/limits.hpp"
+#include "store/saturating.hpp"
 #include "store/span_closing.hpp"
 
 namespace engine {
@@ -68,12 +69,12 @@ void record_activity(Engine& e, Activity a, std::int64_t now) {
   bool try_resume = true;
   if (running && now < running->endedAt) {
     // The clock went back: the span keeps what it had and a new one starts now.
-    if (running->endedAt - running->startedAt >= rules.min_ms) finished = std::move(running);
+    if (store::sat_sub(running->endedAt, running->startedAt) >= rules.min_ms) finished = std::move(running);
     running = start_span(a, is_private, now);
     recent.reset();
     try_resume = false;
-  } else if (running && running->subject == a.subject && now - running->endedAt <= rules.idle_limit_ms &&
-             now - running->startedAt <= limits::kMaxSpanMs) {
+  } else if (running && running->subject == a.subject && store::sat_sub(now, running->endedAt) <= rules.idle_limit_ms &&
+             store::sat_sub(now, running->startedAt) <= limits::kMaxSpanMs) {
     extend(*running, a, is_private, now);
     try_resume = false;
   } else if (running) {
@@ -84,8 +85,8 @@ void record_activity(Engine& e, Activity a, std::int64_t now) {
     }
   }
   if (try_resume) {
-    if (recent && recent->subject == a.subject && now - recent->endedAt >= 0 &&
-        now - recent->endedAt <= rules.resume_ms && now - recent->startedAt <= limits::kMaxSpanMs) {
+    if (recent && recent->subject == a.subject && now >= recent->endedAt &&
+        store::sat_sub(now, recent->endedAt) <= rules.resume_ms && store::sat_sub(now, recent->startedAt) <= limits::kMaxSpanMs) {
       running = std::move(recent);
       recent.reset();
       extend(*running, a, is_private, now);

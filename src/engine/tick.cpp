@@ -13,6 +13,7 @@
 #include "engine/store_files.hpp"
 #include "engine/store_filing.hpp"
 #include "sessions/sessions.hpp"
+#include "store/saturating.hpp"
 #include "store/span_closing.hpp"
 #include "webpage/webpage.hpp"
 
@@ -177,7 +178,7 @@ void idle_path(Engine& e, const observe::Observation& obs, std::int64_t now) {
     e.away = true;
     e.changed = true;
   }
-  if (e.tracker.open && now - e.tracker.open->endedAt > store::span_rules(e.settings).idle_limit_ms)
+  if (e.tracker.open && store::sat_sub(now, e.tracker.open->endedAt) > store::span_rules(e.settings).idle_limit_ms)
     store::end_open_span(e, true, now);
 }
 
