@@ -134,6 +134,20 @@ TEST_F(ActivityTest, LengthCapStartsANewSpanOfTheSameSubject) {
   EXPECT_EQ(e_.tracker.open->startedAt, kT0 + limits::kMaxSpanMs + 1);
 }
 
+TEST_F(ActivityTest, StoredTimesAtTheEndsOfTheRangeAreNeverExtendedOrResumed) {
+  // A span read back from a damaged state file may hold any time: its length
+  // counts as endless, not as a wrapped-around small number.
+  e_.tracker.open = Span{.id = "ancient", .subject = "a.exe", .startedAt = INT64_MIN, .endedAt = kT0 - 1000};
+  feed(activity("a.exe"), kT0);
+  EXPECT_NE(e_.tracker.open->id, "ancient");
+  EXPECT_EQ(e_.tracker.open->startedAt, kT0);
+
+  e_.tracker.open.reset();
+  e_.tracker.recent = Span{.id = "ancient", .subject = "a.exe", .startedAt = INT64_MIN, .endedAt = kT0 - 1000};
+  feed(activity("a.exe"), kT0);
+  EXPECT_NE(e_.tracker.open->id, "ancient");
+}
+
 TEST_F(ActivityTest, ClockGoingBackDropsAShortSpanAndClearsRecent) {
   e_.tracker.recent = Span{.id = "recent", .subject = "a.exe", .startedAt = kT0 - 90'000, .endedAt = kT0 - 60'000};
   feed_every_second("a.exe", kT0, kT0 + 15'000);
