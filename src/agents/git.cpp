@@ -51,7 +51,7 @@ std::optional<fs::path> linked_git_folder(const fs::path& repo, const fs::path& 
   each_line(*content, [&](std::string_view line) {
     if (!line.starts_with("gitdir:")) return true;
     if (const auto rest = platform::path_from_text(text::trim(line.substr(7))))
-      git_dir = rest->is_absolute() ? *rest : repo / *rest;
+      git_dir = platform::is_absolute(*rest) ? *rest : repo / *rest;
     return false;
   });
   if (!git_dir) return std::nullopt;
@@ -96,12 +96,17 @@ GitInfo git_info(std::string_view cwd, const fs::path& home, std::int64_t now) {
   info.at = now;
   const auto folder = platform::path_from_text(cwd);
   if (!folder) return info;
-  const fs::path f = without_trailing_separator(*folder);
+  if (!platform::is_absolute(*folder)) {
+    info.repo = file_name_text(without_trailing_separator(*folder));
+    return info;
+  }
+  // "." and ".." are resolved first: walking up through "home/./sub" must
+  // still stop at home instead of searching it as "home/.".
+  const fs::path f = without_trailing_separator(platform::lexically_normal(*folder));
   info.repo = file_name_text(f);
-  if (!f.is_absolute()) return info;
-  const fs::path stop = without_trailing_separator(home);
+  const fs::path stop = without_trailing_separator(platform::lexically_normal(home));
   std::error_code ec;
-  for (fs::path d = f; d != stop && d.has_relative_path(); d = d.parent_path()) {
+  for (fs::path d = f; !platform::same_folder(d, stop) && d.has_relative_path(); d = d.parent_path()) {
     const fs::path dot_git = d / ".git";
     if (!fs::exists(dot_git, ec)) continue;
     info.repo = file_name_text(d);

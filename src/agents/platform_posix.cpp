@@ -21,7 +21,16 @@ std::optional<fs::path> env_path(const char* name) {
 
 std::string path_text(const fs::path& path) { return unicode::valid_utf8(path.native()); }
 
-std::optional<fs::path> path_from_text(std::string_view text) { return fs::path(std::string(text)); }
+std::optional<fs::path> path_from_text(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  return fs::path(std::string(text));
+}
+
+bool is_absolute(const fs::path& path) { return path.is_absolute(); }
+
+fs::path lexically_normal(const fs::path& path) { return path.lexically_normal(); }
+
+bool same_folder(const fs::path& a, const fs::path& b) { return a == b; }
 
 bool is_real_directory(const fs::path& path) {
   struct stat st {};

@@ -33,6 +33,7 @@ std::string path_text(const fs::path& path) {
 }
 
 std::optional<fs::path> path_from_text(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   if (text.empty()) return fs::path();
   const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                                       nullptr, 0);
@@ -40,6 +41,36 @@ std::optional<fs::path> path_from_text(std::string_view text) {
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return fs::path(wide);
+}
+
+namespace {
+
+bool separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// UNC (\\server\share), \\?\ and \\.\ paths.
+bool unc_or_device(const std::wstring& w) { return w.size() >= 2 && separator(w[0]) && separator(w[1]); }
+
+}  // namespace
+
+bool is_absolute(const fs::path& path) {
+  const std::wstring& w = path.native();
+  const bool drive_root = w.size() >= 3 && ((w[0] | 0x20) >= L'a' && (w[0] | 0x20) <= L'z') && w[1] == L':' &&
+                          separator(w[2]);
+  return drive_root || unc_or_device(w);
+}
+
+fs::path lexically_normal(const fs::path& path) {
+  return unc_or_device(path.native()) ? path : path.lexically_normal();
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  fs::path x = a;
+  fs::path y = b;
+  const std::wstring& wx = x.make_preferred().native();
+  const std::wstring& wy = y.make_preferred().native();
+  if (wx.size() > 0x7FFFFFFF || wy.size() > 0x7FFFFFFF) return false;
+  return ::CompareStringOrdinal(wx.data(), static_cast<int>(wx.size()), wy.data(), static_cast<int>(wy.size()),
+                                TRUE) == CSTR_EQUAL;
 }
 
 bool is_real_directory(const fs::path& path) {

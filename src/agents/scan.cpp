@@ -123,7 +123,7 @@ LogRoots log_roots(const fs::path& home) {
 
 std::optional<fs::path> home_folder() {
   auto home = platform::env_path(platform::kHomeVariable);
-  if (!home || !home->is_absolute()) return std::nullopt;
+  if (!home || !platform::is_absolute(*home)) return std::nullopt;
   return home;
 }
 

@@ -75,10 +75,22 @@ TEST_F(GitInfoTest, Table) {
       {"outside home and any repository", dir.path() / "elsewhere/proj", {"proj", std::nullopt, std::nullopt, kNow}},
       {"a relative folder", "some/rel/proj", {"proj", std::nullopt, std::nullopt, kNow}},
       {"the root", "/", {std::nullopt, std::nullopt, std::nullopt, kNow}},
+      {"a dot inside a repository", code / "app/src/.", repo_at(code / "app", "github.com/acme/app")},
+      {"a dot at the repository", code / "web/.", repo_at(code / "web", "gitlab.example.com/team/web")},
+      {"through home as home/.", home / "./loose", {"loose", std::nullopt, std::nullopt, kNow}},
+      {"up to home through ..", code / "..", {"home", std::nullopt, std::nullopt, kNow}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(info(c.cwd), c.expected) << c.name;
   }
+}
+
+TEST_F(GitInfoTest, ANulInTheFolderNamesNoFolderAtAll) {
+  // The system would read the name only up to the NUL: "app" and its repository.
+  const std::string cwd = (home / "code/app").string() + std::string(1, '\0') + "/no/such/proj";
+  const GitInfo got = agents::git_info(cwd, home, kNow);
+  EXPECT_FALSE(got.root);
+  EXPECT_FALSE(got.remote);
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// The coding-agent scanner's view of Windows paths and files.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "agents/platform.hpp"
+
+namespace {
+
+namespace platform = agents::platform;
+
+TEST(AgentsPaths, AbsoluteMeansADriveAndItsRootOrAUncPath) {
+  struct Case {
+    const wchar_t* path;
+    bool absolute;
+  };
+  const Case cases[] = {
+      {L"C:\\Users\\bob", true},
+      {L"c:/Users/bob", true},
+      {L"\\\\server\\share\\bob", true},  // a redirected profile
+      {L"//server/share/bob", true},
+      {L"\\\\?\\C:\\Users\\bob", true},
+      {L"C:Users\\bob", false},  // relative to the drive's current folder
+      {L"\\Users\\bob", false},  // relative to the current drive
+      {L"Users\\bob", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::is_absolute(c.path), c.absolute) << testing::PrintToString(std::wstring(c.path));
+}
+
+TEST(AgentsPaths, OneFolderWrittenTwoWaysIsTheSameFolder) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {L"C:\\Users\\bob", L"c:\\users\\BOB", true},  // editors often report a lower-case drive
+      {L"C:/Users/bob", L"C:\\Users\\bob", true},
+      {L"\\\\server\\share\\bob", L"\\\\SERVER\\share\\bob", true},
+      {L"C:\\Users\\bob", L"C:\\Users\\bo", false},
+      {L"C:\\Users\\bob", L"C:\\Users\\bob\\proj", false},
+      {L"C:\\Users\\bob", L"D:\\Users\\bob", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::same_folder(c.a, c.b), c.same) << testing::PrintToString(std::wstring(c.a));
+}
+
+TEST(AgentsPaths, NormalisingKeepsTheLeadingSeparatorsOfUncPaths) {
+  EXPECT_EQ(platform::lexically_normal(L"C:\\Users\\bob\\.\\proj\\..\\x").native(), L"C:\\Users\\bob\\x");
+  EXPECT_EQ(platform::lexically_normal(L"\\\\server\\share\\bob").native(), L"\\\\server\\share\\bob");
+  EXPECT_EQ(platform::lexically_normal(L"\\\\?\\C:\\x").native(), L"\\\\?\\C:\\x");
+}
+
+TEST(AgentsPaths, TextBecomesAPathOnlyWhenTheSystemCanNameIt) {
+  EXPECT_EQ(platform::path_from_text("C:\\caf\xc3\xa9")->native(), L"C:\\caf\u00e9");
+  EXPECT_EQ(platform::path_from_text("")->native(), L"");
+  EXPECT_FALSE(platform::path_from_text("C:\\a\xff"));                     // not UTF-8
+  EXPECT_FALSE(platform::path_from_text(std::string("C:\\a\0\\b", 6)));  // cut short at the NUL
+  EXPECT_EQ(platform::path_text(std::wstring(L"x\xD800y")), "x\uFFFDy");  // a lone surrogate in a name
+}
+
+class AgentsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_GT(::GetTempPathW(MAX_PATH + 1, temp), 0u);
+    dir_ = std::filesystem::path(temp) / (L"vemlo-agents-" + std::to_wstring(::GetCurrentProcessId()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(AgentsFiles, AFileIsStampedAndReadWhileItsWriterKeepsItOpen) {
+  const auto log = dir_ / L"s\u00e9ance.jsonl";
+  const std::string content = "{\"a\":1}\n{\"b\":2}\n";
+  // An agent holds its log open for writing the whole time it runs.
+  const HANDLE writer = ::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD wrote = 0;
+  ASSERT_TRUE(::WriteFile(writer, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr));
+
+  const auto stamp = platform::stat_file(log);
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->size, content.size());
+  EXPECT_GT(stamp->modified_ms, 1'600'000'000'000);
+  auto file = agents::ReadFile::open(log);
+  ASSERT_TRUE(file);
+  std::string got(7, '\0');
+  EXPECT_TRUE(file->read_at(8, 7, got.data()));
+  EXPECT_EQ(got, "{\"b\":2}");
+  EXPECT_FALSE(file->read_at(10, 100, got.data()));  // past the end
+  ::CloseHandle(writer);
+
+  EXPECT_FALSE(platform::stat_file(dir_));                     // a folder is no log
+  EXPECT_FALSE(platform::stat_file(dir_ / L"missing.jsonl"));
+  EXPECT_TRUE(platform::is_real_directory(dir_));
+  EXPECT_FALSE(platform::is_real_directory(log));
+}
+
+}  // namespace
