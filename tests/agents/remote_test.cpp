@@ -36,6 +36,10 @@ TEST(NormalizeRemote, Table) {
       {"  https://GitHub.com/Acme/Widgets.git \r\n", "github.com/Acme/Widgets"},
       {"https://github.com", "github.com"},
       {"https://ssh.example.com/r", "example.com/r"},
+      // The path and host as a standard URL writer gives them.
+      {"https://dev.azure.com/acme/My Project/_git/repo", "dev.azure.com/acme/My%20Project/_git/repo"},
+      {"https://b\u00fccher.example/r\u00f6p", "xn--bcher-kva.example/r%C3%B6p"},
+      {"https:\\\\github.com\\acme\\w", "github.com/acme/w"},
       // Trailing slashes go before ".git", and ".git" goes once.
       {"git@github.com:acme/w.git/", "github.com/acme/w"},
       {"https://github.com/acme/w.git.git", "github.com/acme/w.git"},
