@@ -54,6 +54,48 @@ bool tree_holds_surrogate(const Value& root) {
   return false;
 }
 
+// The parser refuses a number too large for a double, such as 1e400, though
+// it is valid JSON; in a member that no record reads it must not cost the
+// file. No field reads a number with a fraction or an exponent, or an integer
+// beyond 64 bits, so every such number can become 0.0 without changing what
+// reads and what fails. The padding keeps every offset where it was.
+std::string tame_numbers(std::string_view text) {
+  std::string out(text);
+  bool in_string = false;
+  bool escaped = false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) continue;
+    std::size_t end = i;
+    while (end < out.size() && std::string_view("+-.eE0123456789").find(out[end]) != std::string_view::npos) ++end;
+    const std::string_view number(out.data() + i, end - i);
+    const char* last = number.data() + number.size();
+    const auto whole = [&](auto value) {
+      const auto [ptr, ec] = std::from_chars(number.data(), last, value);
+      return ec == std::errc() && ptr == last;
+    };
+    const bool integer =
+        number.find_first_of(".eE") == std::string_view::npos && (whole(std::int64_t{}) || whole(std::uint64_t{}));
+    if (!integer && number.size() >= 3) out.replace(i, number.size(), "0.0" + std::string(number.size() - 3, ' '));
+    i = end - 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<const Value*> Document::parse(std::string_view text) {
@@ -65,6 +107,10 @@ Result<const Value*> Document::parse(std::string_view text) {
   if (const auto nul = text.find('\0'); nul != std::string_view::npos)
     return fail("NUL byte at offset " + std::to_string(nul));
   doc_.Parse<flags>(text.data(), text.size());
+  if (doc_.HasParseError() && doc_.GetParseError() == rapidjson::kParseErrorNumberTooBig) {
+    const std::string tamed = tame_numbers(text);
+    doc_.Parse<flags>(tamed.data(), tamed.size());
+  }
   if (doc_.HasParseError()) {
     return fail(std::string("malformed JSON at offset ") + std::to_string(doc_.GetErrorOffset()) + ": " +
                 rapidjson::GetParseError_En(doc_.GetParseError()));

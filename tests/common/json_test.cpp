@@ -114,6 +114,11 @@ TEST(JsonReader, DocumentRules) {
       {R"({"x":"\ud83d\ude00"})", true},
       {R"({"x":NaN})", false},
       {"{\"x\":[1,{\"a\":[null]}],\"i\":2}", true},  // unknown members skipped whatever they hold
+      {R"({"x":1e400,"y":-1e400,"i":2})", true},           // numbers beyond a double, unread
+      {"{\"x\":1" + std::string(400, '0') + ",\"i\":2}", true},
+      {R"({"i":1e400})", false},
+      {R"({"u":-1e400})", false},
+      {"{\"u\":1" + std::string(400, '0') + "}", false},
   };
   for (const auto& c : cases) EXPECT_EQ(read_numbers(c.text).has_value(), c.ok) << c.text;
 }
