@@ -61,25 +61,10 @@ bool tree_holds_surrogate(const Value& root) {
 // reads and what fails. The padding keeps every offset where it was.
 std::string tame_numbers(std::string_view text) {
   std::string out(text);
-  bool in_string = false;
-  bool escaped = false;
+  StringTracker strings;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const char c = out[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-      continue;
-    }
-    if (c != '-' && (c < '0' || c > '9')) continue;
+    if (!strings.outside(c) || (c != '-' && (c < '0' || c > '9'))) continue;
     std::size_t end = i;
     while (end < out.size() && std::string_view("+-.eE0123456789").find(out[end]) != std::string_view::npos) ++end;
     const std::string_view number(out.data() + i, end - i);

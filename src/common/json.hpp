@@ -35,6 +35,31 @@ class Document {
   rapidjson::Document doc_;
 };
 
+// Follows a JSON text byte by byte to tell its strings (quotes included)
+// from what stands between them, for scans that run before the parser.
+class StringTracker {
+ public:
+  // True when c stands outside every string.
+  bool outside(char c) {
+    if (in_string_) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == '"') {
+        in_string_ = false;
+      }
+      return false;
+    }
+    in_string_ = c == '"';
+    return !in_string_;
+  }
+
+ private:
+  bool in_string_ = false;
+  bool escaped_ = false;
+};
+
 // ---- reading values ------------------------------------------------------
 
 // Each read_value overload reads one JSON value into a field; false on a type
