@@ -50,7 +50,10 @@ struct Snapshot {
   Boxed<ProjectsView> projects;  // only with a device token
 };
 
+// At the given time, or without one at the record's clock.
+Snapshot snapshot(Engine& e, std::int64_t now);
 Snapshot snapshot(Engine& e);
+std::int64_t today_total_ms(Engine& e, std::int64_t now);
 std::int64_t today_total_ms(Engine& e);
 
 // The stop hook: ends the running span at now, files it and saves, then notifies.
