@@ -12,12 +12,6 @@
 
 namespace engine {
 
-#ifdef _WIN32
-const char* const kPlatform = "win32";
-#else
-const char* const kPlatform = "linux";
-#endif
-
 namespace {
 
 constexpr std::int64_t kKnownAppDays = 31;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/browser_access.hpp"
+#include "engine/platform_name.hpp"
 #include "engine/projects_view.hpp"
 #include "engine/shared.hpp"
 #include "store/records.hpp"
@@ -28,9 +29,6 @@ struct BrowserEntry {
   BrowserAccess access = BrowserAccess::unsupported;
   bool operator==(const BrowserEntry&) const = default;
 };
-
-// "win32" on Windows; the page only tells macOS apart, so the Linux build says "linux".
-extern const char* const kPlatform;
 
 struct Snapshot {
   std::string version;
