@@ -1,7 +1,8 @@
 // Our record reader and writer against RapidJSON's bare DOM parse of the same
-// bytes: reading should stay within about twice the bare parse.
+// bytes: reading and writing should stay within about twice the bare parse.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -77,14 +78,14 @@ void BM_Read(benchmark::State& state, const std::string& text, Reader reader) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The writer a save uses, whose bytes must equal the text read.
 template <class Reader, class Writer>
 void BM_Write(benchmark::State& state, const std::string& text, Reader reader, Writer writer) {
   json::Document doc;
   auto list = reader(**doc.parse(text));
+  if (writer(*list) != text) std::abort();
   for (auto _ : state) {
-    std::string out;
-    json::Writer w(out);
-    writer(*list, w);
+    std::string out = writer(*list);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -95,11 +96,11 @@ const std::string kDay = day_text();
 
 BENCHMARK_CAPTURE(BM_BareParse, outbox_5000_sessions, kOutbox)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, outbox_5000_sessions, kOutbox, store::de_sessions)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, outbox_5000_sessions, kOutbox, store::de_sessions, store::ser_sessions)
+BENCHMARK_CAPTURE(BM_Write, outbox_5000_sessions, kOutbox, store::de_sessions, store::write_sessions)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BareParse, day_500_spans, kDay)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Read, day_500_spans, kDay, store::de_spans)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Write, day_500_spans, kDay, store::de_spans, store::ser_spans)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Write, day_500_spans, kDay, store::de_spans, store::write_spans)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

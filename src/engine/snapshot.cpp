@@ -29,11 +29,12 @@ void sort_by_name(std::vector<Entry>& list) {
 }
 
 std::vector<KnownApp> known_apps(Engine& e, std::int64_t now) {
-  std::map<std::string, std::string> names;  // the latest span's name wins
+  // Read in place: the walk only adds days to the cache, which moves no span.
+  std::map<std::string_view, std::string_view> names;  // the latest span's name wins
   for (const Span& s : store::recent_spans(e, now, 0, kKnownAppDays - 1)) names.insert_or_assign(s.bundleId, s.app);
   std::vector<KnownApp> list;
   list.reserve(names.size());
-  for (auto& [id, app] : names) list.push_back({id, app});
+  for (const auto& [id, app] : names) list.push_back({std::string(id), std::string(app)});
   sort_by_name(list);
   return list;
 }
@@ -92,12 +93,12 @@ Snapshot snapshot(Engine& e, std::int64_t now) {
 std::int64_t today_total_ms(Engine& e) { return today_total_ms(e, e.ports.now()); }
 
 std::int64_t today_total_ms(Engine& e, std::int64_t now) {
-  const std::string key = store::day_key(now);
-  const auto window = store::day_window(key);
+  const auto window = store::day_window(store::day_key(now));
   if (!window) return 0;
   std::int64_t total = 0;
-  for (const Span& s : store::day_spans(e, key))
+  store::for_each_day_span(e, *window, [&](const Span& s) {
     total += std::min(window->end, s.endedAt) - std::max(window->start, s.startedAt);
+  });
   return total;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -25,16 +26,25 @@ std::vector<Span>& day(engine::Engine& e, std::string_view key);
 // order. Empty for a text that is no date or a day the local clock skips.
 std::vector<Span> day_spans(engine::Engine& e, std::string_view key_text);
 
+// The same spans read in place, unordered: those filed under the window's day
+// and the day before that overlap it, then the running span's view (which
+// replaces its stored copy). For callers that only add up or look.
+void for_each_day_span(engine::Engine& e, const DayWindow& window, const std::function<void(const Span&)>& fn);
+
 // Walks the days now - hi days back to now - lo days back, oldest first, in
 // steps of 86,400,000 ms of real time (around a clock change one date can be
 // visited twice or skipped), looking each day up only when it reaches it.
-// Yields copies; the running span is not among them.
+// next() and collect() give copies; a range-for reads the spans in place in
+// the day cache, valid until the record next changes. The running span is not
+// among them.
 class DaysBack {
  public:
   DaysBack(engine::Engine& e, std::int64_t now, std::int64_t lo, std::int64_t hi);
 
   std::optional<Span> next();
   std::vector<Span> collect();
+  // The next span where it lies in the cache; null after the last.
+  const Span* next_in_place();
 
   class iterator {
    public:
@@ -43,17 +53,17 @@ class DaysBack {
     iterator() = default;
     explicit iterator(DaysBack* walk) : walk_(walk) { ++*this; }
     const Span& operator*() const { return *current_; }
-    const Span* operator->() const { return &*current_; }
+    const Span* operator->() const { return current_; }
     iterator& operator++() {
-      current_ = walk_->next();
+      current_ = walk_->next_in_place();
       return *this;
     }
     void operator++(int) { ++*this; }
-    bool operator==(std::default_sentinel_t) const { return !current_; }
+    bool operator==(std::default_sentinel_t) const { return current_ == nullptr; }
 
    private:
     DaysBack* walk_ = nullptr;
-    std::optional<Span> current_;
+    const Span* current_ = nullptr;
   };
   iterator begin() { return iterator(this); }
   std::default_sentinel_t end() const { return {}; }

@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class List, class Ser>
-std::string serialised(const List& list, Ser ser) {
-  std::string out;
-  out.reserve(128);
-  json::Writer w(out);
-  ser(list, w);
-  return out;
-}
-
 std::optional<std::vector<Session>> read_sessions(const std::string& text) {
   json::Document doc;
   auto root = parse_stored(doc, text);
@@ -40,14 +31,14 @@ void save(engine::Engine& e) {
     e.state_dirty = false;
   }
   if (e.outbox_dirty) {
-    write_json_file(e.data_dir / kOutboxFile, serialised(e.outbox, ser_sessions));
+    write_json_file(e.data_dir / kOutboxFile, write_sessions(e.outbox));
     e.outbox_dirty = false;
   }
   const std::set<std::string> keys = std::exchange(e.dirty_days, {});
   for (const auto& key : keys) {
     auto it = e.days.find(key);
     if (it == e.days.end()) continue;
-    write_json_file(day_file(e.history_dir, key), serialised(it->second, ser_spans));
+    write_json_file(day_file(e.history_dir, key), write_spans(it->second));
   }
 }
 

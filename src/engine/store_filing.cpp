@@ -14,6 +14,20 @@ namespace {
 constexpr std::int64_t kPushSoonDelayMs = 5000;
 }  // namespace
 
+void file_in_day(std::vector<Span>& list, const Span& span) {
+  // The list is in start order (store::day sees to it for a file that was
+  // not), and a span's start never changes once it began, so its older copies
+  // are among the spans that started at the same instant. The span goes in
+  // after all of those: the order a stable sort would give, found by halving
+  // instead of sorting the day at each filing.
+  const auto [first, last] = std::ranges::equal_range(list, span.startedAt, {}, &Span::startedAt);
+  const auto kept = std::remove_if(first, last, [&](const Span& s) { return s.id == span.id; });
+  if (kept + 1 == last)
+    *kept = span;  // one copy, now last among its equals: replaced where it stands
+  else
+    list.insert(list.erase(kept, last), span);
+}
+
 void end_open_span(engine::Engine& e, bool idle, std::int64_t now) {
   auto span = finish_span(e.tracker, now, idle, span_rules(e.settings));
   e.state_dirty = true;
@@ -24,10 +38,7 @@ void end_open_span(engine::Engine& e, bool idle, std::int64_t now) {
 
 void record_span(engine::Engine& e, Span span, std::int64_t now) {
   const std::string key = day_key(span.startedAt);
-  auto& list = day(e, key);
-  std::erase_if(list, [&](const Span& s) { return s.id == span.id; });
-  list.push_back(span);
-  std::ranges::stable_sort(list, {}, &Span::startedAt);
+  file_in_day(day(e, key), span);
   e.dirty_days.insert(key);
 
   queue_sessions(e, sessions::add_span(e.sessions, span, session_gap(e.settings), e.ports.new_id));

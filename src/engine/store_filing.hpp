@@ -19,6 +19,10 @@ void end_open_span(engine::Engine& e, bool idle, std::int64_t now);
 // copy), the sessions, the outbox while connected, an early upload, a save.
 void record_span(engine::Engine& e, Span span, std::int64_t now);
 
+// Puts a span into its day's list, which is in start order: its older copies
+// (same id, same start) go, and it follows every span that started no later.
+void file_in_day(std::vector<Span>& list, const Span& span);
+
 // Sessions that changed: the state is dirty; the outbox takes them only while
 // connected (the backfill after pairing rebuilds the rest from the day files).
 void queue_sessions(engine::Engine& e, std::vector<Session> list);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "common/ids.hpp"
 #include "common/panic.hpp"
@@ -155,10 +154,21 @@ Rebuilt rebuild(const std::vector<Span>& spans, std::int64_t gap, const ids::New
 
 bool enqueue(std::vector<Session>& outbox, std::vector<Session> list) {
   if (list.empty()) return false;
-  std::unordered_set<std::string_view> ids;
-  for (const auto& s : list) ids.insert(s.id);
-  std::erase_if(outbox, [&](const Session& s) { return ids.contains(s.id); });
-  outbox.insert(outbox.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+  for (auto& session : list) {
+    // The outbox holds one entry per id, and a session is queued again each
+    // time it grows, so its entry is nearly always among the newest: the
+    // search starts there, and the running session's entry, already last, is
+    // replaced where it stands. A tick costs the same whatever the outbox holds.
+    const auto older = std::find_if(outbox.rbegin(), outbox.rend(), [&](const Session& s) { return s.id == session.id; });
+    if (older == outbox.rend()) {
+      outbox.push_back(std::move(session));
+    } else if (older == outbox.rbegin()) {
+      *older = std::move(session);
+    } else {
+      outbox.erase(std::prev(older.base()));
+      outbox.push_back(std::move(session));
+    }
+  }
   if (outbox.size() > limits::kOutboxLimit)
     outbox.erase(outbox.begin(), outbox.begin() + static_cast<std::ptrdiff_t>(outbox.size() - limits::kOutboxLimit));
   return true;

@@ -28,7 +28,8 @@ SessionSpan session_span(const Span& span, std::int64_t start);
 void update_from_span(Session& session, const Span& span);
 std::vector<SessionSpan> clone_spans(const std::vector<SessionSpan>& spans);
 
-// Replaces older copies of the same sessions, appends, keeps the newest limit.
+// Replaces the older copy of each session (the outbox holds one per id) by
+// putting its new form last, in the list's order; keeps the newest limit.
 // False when the list was empty and nothing changed.
 bool enqueue(std::vector<Session>& outbox, std::vector<Session> list);
 

@@ -1,5 +1,6 @@
 #include "store/record_json.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace store {
@@ -234,6 +235,49 @@ void ser_sessions(const std::vector<Session>& sessions, json::Writer& w) {
   w.begin_array();
   for (const auto& s : sessions) ser_session(s, w);
   w.end_array();
+}
+
+namespace {
+
+// A list's buffer is reserved before writing. Grown from a small start, the
+// megabytes of a full outbox would be copied, and fresh pages touched, at every
+// doubling: several times the cost of the writing itself. The size is
+// estimated from a few elements spread over the list, with some room to spare;
+// an estimate that falls short costs one more growth, never other bytes.
+constexpr std::size_t kSizeSample = 16;
+
+template <class T, class SerOne>
+std::size_t estimated_size(const std::vector<T>& list, SerOne ser_one) {
+  if (list.empty()) return 2;
+  const std::size_t step = std::max<std::size_t>(1, list.size() / kSizeSample);
+  std::string scratch;
+  std::size_t sampled = 0;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < list.size(); i += step, ++sampled) {
+    scratch.clear();
+    json::Writer w(scratch);
+    ser_one(list[i], w);
+    bytes += scratch.size() + 1;  // the comma after it
+  }
+  const std::size_t estimate = bytes / sampled * list.size();
+  return estimate + estimate / 8 + 2;
+}
+
+template <class T, class SerOne, class SerList>
+std::string write_list(const std::vector<T>& list, SerOne ser_one, SerList ser_list) {
+  std::string out;
+  out.reserve(estimated_size(list, ser_one));
+  json::Writer w(out);
+  ser_list(list, w);
+  return out;
+}
+
+}  // namespace
+
+std::string write_spans(const std::vector<Span>& spans) { return write_list(spans, ser_span, ser_spans); }
+
+std::string write_sessions(const std::vector<Session>& sessions) {
+  return write_list(sessions, ser_session, ser_sessions);
 }
 
 }  // namespace store

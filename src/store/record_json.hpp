@@ -19,6 +19,10 @@ void ser_span(const Span& span, json::Writer& w);
 void ser_spans(const std::vector<Span>& spans, json::Writer& w);
 void ser_session(const Session& session, json::Writer& w);
 void ser_sessions(const std::vector<Session>& sessions, json::Writer& w);
+// The whole list as a stored file holds it: the bytes of ser_spans and
+// ser_sessions, in a buffer sized up front (see record_json.cpp).
+std::string write_spans(const std::vector<Span>& spans);
+std::string write_sessions(const std::vector<Session>& sessions);
 // The bare objects, for writers that name the member themselves.
 void ser_web_object(const WebContext& web, json::Writer& w);
 void ser_context_object(const AppContext& ctx, json::Writer& w);

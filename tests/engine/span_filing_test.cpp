@@ -7,6 +7,7 @@
 #include "engine/store_days.hpp"
 #include "engine/store_files.hpp"
 #include "engine/store_filing.hpp"
+#include "store/record_json.hpp"
 #include "store/limits.hpp"
 #include "support/spans.hpp"
 #include "support/engine.hpp"
@@ -157,6 +158,56 @@ TEST_F(Filing, ASpanFiledAgainReplacesItsCopyAndEqualStartsKeepFilingOrder) {
   EXPECT_EQ(list[0].id, "a");
   EXPECT_EQ(list[1].id, "c");
   EXPECT_EQ(list[2], b2);  // the later copy, after the span with the same start
+}
+
+TEST(FileInDay, InStartOrderWithOneCopyPerSpan) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::int64_t>> before;  // id, start
+    std::pair<const char*, std::int64_t> filed;
+    std::vector<const char*> after;
+  } cases[] = {
+      {"into an empty day", {}, {"a", 5}, {"a"}},
+      {"last", {{"a", 1}, {"b", 2}}, {"c", 3}, {"a", "b", "c"}},
+      {"first", {{"a", 1}, {"b", 2}}, {"c", 0}, {"c", "a", "b"}},
+      {"between", {{"a", 1}, {"b", 3}}, {"c", 2}, {"a", "c", "b"}},
+      {"after equal starts", {{"a", 1}, {"b", 1}, {"c", 2}}, {"d", 1}, {"a", "b", "d", "c"}},
+      {"again, alone at its start", {{"a", 1}, {"b", 2}, {"c", 3}}, {"b", 2}, {"a", "b", "c"}},
+      {"again, after its equals", {{"a", 1}, {"b", 1}, {"c", 2}}, {"a", 1}, {"b", "a", "c"}},
+      {"again, every copy", {{"a", 1}, {"a", 1}, {"b", 1}}, {"a", 1}, {"b", "a"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Span> list;
+    for (const auto& [id, start] : c.before) list.push_back(span(id, start, start + 1));
+    Span filed = span(c.filed.first, c.filed.second, c.filed.second + 7);
+    store::file_in_day(list, filed);
+    std::vector<std::string> ids;
+    for (const auto& s : list) ids.push_back(s.id);
+    EXPECT_EQ(ids, std::vector<std::string>(c.after.begin(), c.after.end())) << c.name;
+    EXPECT_EQ(std::ranges::count(list, filed), 1) << c.name;  // the new copy, whole
+  }
+}
+
+TEST_F(Filing, ADayFileOutOfOrderIsPutInOrderOnceAndFilingInsertsInPlace) {
+  const std::int64_t t = utc_ms(2026, 3, 8, 9);
+  // Written by hand: starts out of order, two equal starts (q before p).
+  store::write_json_file(store::day_file(e_.history_dir, "2026-03-08"),
+                         store::write_spans({span("late", t + 600'000, t + 660'000), span("q", t, t + 10'000),
+                                             span("early", t - 600'000, t - 540'000), span("p", t, t + 20'000)}));
+  const auto ids_of = [](const std::vector<Span>& list) {
+    std::vector<std::string> ids;
+    for (const auto& s : list) ids.push_back(s.id);
+    return ids;
+  };
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(ids_of(store::day(e_, "2026-03-08")), (Ids{"early", "q", "p", "late"}));
+
+  store::record_span(e_, span("mid", t + 300'000, t + 360'000), t + 360'000);
+  store::record_span(e_, span("first", t - 900'000, t - 840'000), t + 360'000);
+  store::record_span(e_, span("q", t, t + 30'000), t + 360'000);  // again: after p, which started as early
+  EXPECT_EQ(ids_of(store::day(e_, "2026-03-08")), (Ids{"first", "early", "p", "q", "mid", "late"}));
+  EXPECT_EQ(ids_of(*store::read_spans(store::day_file(e_.history_dir, "2026-03-08"))),
+            (Ids{"first", "early", "p", "q", "mid", "late"}));
 }
 
 TEST_F(Filing, WhileNotConnectedSessionsChangeButTheOutboxStaysEmpty) {

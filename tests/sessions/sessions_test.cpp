@@ -316,6 +316,33 @@ TEST(Outbox, ReplacesMovesAndKeepsTheNewest) {
   EXPECT_EQ(outbox.back().id, "fresh");
 }
 
+TEST(Outbox, EachSessionKeepsOneEntryAtItsLatestChange) {
+  struct Case {
+    std::vector<std::string> outbox, list, want;
+  } cases[] = {
+      {{}, {"a", "b"}, {"a", "b"}},
+      {{"a", "b", "c"}, {"c"}, {"a", "b", "c"}},            // the newest, replaced where it stands
+      {{"a", "b", "c"}, {"a"}, {"b", "c", "a"}},            // an older one moves to the end
+      {{"a", "b", "c"}, {"c", "a"}, {"b", "c", "a"}},       // in the list's order
+      {{"a", "b", "c"}, {"b", "c", "d"}, {"a", "b", "c", "d"}},
+      {{"a", "b"}, {"x", "b", "a"}, {"x", "b", "a"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Session> outbox;
+    for (const auto& id : c.outbox) outbox.push_back(Session{.id = id, .app = "old"});
+    std::vector<Session> list;
+    for (const auto& id : c.list) list.push_back(Session{.id = id, .app = "new"});
+    EXPECT_TRUE(sessions::enqueue(outbox, list));
+    std::vector<std::string> ids;
+    for (const auto& s : outbox) {
+      ids.push_back(s.id);
+      const bool listed = std::find(c.list.begin(), c.list.end(), s.id) != c.list.end();
+      EXPECT_EQ(s.app, listed ? "new" : "old") << s.id;
+    }
+    EXPECT_EQ(ids, c.want);
+  }
+}
+
 TEST(SessionsDeathTest, SessionWithoutSpansIsABrokenInvariant) {
   Sessions ss;
   ss.open.push_back(Session{.id = "s", .key = "app:x"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/roundtrip.hpp"
 
@@ -146,3 +147,40 @@ TEST(FieldMatching, ExactBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class List, class Ser>
+std::string grown(const List& list, Ser ser) {
+  std::string out;
+  json::Writer w(out);
+  ser(list, w);
+  return out;
+}
+
+}  // namespace
+
+// The writers a save uses size their buffer up front; the bytes are those of
+// the plain writers, whatever the list's length and however its elements vary.
+TEST(ListJson, SizedUpFrontWritesTheSameBytes) {
+  for (const std::size_t n : {0u, 1u, 2u, 17u, 300u}) {
+    std::vector<Span> spans;
+    std::vector<Session> sessions;
+    for (std::size_t i = 0; i < n; ++i) {
+      Span s;
+      s.id = "span-" + std::to_string(i);
+      s.subject = s.app = s.bundleId = "app.exe";
+      // Every 97th element is long and full of escapes: the sample mostly misses it.
+      if (i % 97 == 5) s.title = std::string(5000, '"') + std::string(3000, '\x01');
+      s.startedAt = static_cast<std::int64_t>(i) * 1000;
+      s.endedAt = s.startedAt + 500;
+      spans.push_back(s);
+      Session session{.id = "session-" + std::to_string(i), .key = "app.exe", .app = "App", .bundleId = "app.exe"};
+      for (std::size_t k = 0; k <= i % 7; ++k)
+        session.spans.push_back(SessionSpan{"p" + std::to_string(k), 0, 1, s.title});
+      sessions.push_back(std::move(session));
+    }
+    EXPECT_EQ(store::write_spans(spans), grown(spans, store::ser_spans)) << n;
+    EXPECT_EQ(store::write_sessions(sessions), grown(sessions, store::ser_sessions)) << n;
+  }
+}

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -68,22 +71,16 @@ Content content_of(const Content& base, std::int64_t gen) {
   return c;
 }
 
-template <class List, class Ser>
-std::string json_of(const List& list, Ser ser) {
-  std::string out;
-  json::Writer w(out);
-  ser(list, w);
-  return out;
-}
-
-// The generation whose bytes the file holds, after reading it back with the
-// program's own readers; -1 when the file is absent; fails the test otherwise.
-struct Seen {
-  std::int64_t state = -1;
-  std::int64_t outbox = -1;
-  std::int64_t day = -1;
+// One file a save writes: its bytes for a generation's content, and whether
+// the program's own reader gives that content back.
+struct SavedFile {
+  const char* name;
+  fs::path path;
+  std::function<std::string(const Content&)> bytes;
+  std::function<bool(const Content&)> reads_back;
 };
 
+// The generation whose bytes a file holds; -2 when it names none.
 std::int64_t generation_in(const std::string& text) {
   const auto at = text.find("generation ");
   if (at == std::string::npos) return -2;
@@ -110,9 +107,14 @@ TEST(Crash, ASaverKilledAtAnyMomentLeavesEveryFileWhole) {
   support::ScopedTimeZone tz("UTC");
   support::TempDir dir;
   const auto f = store::prepare_folders(dir.path());
-  const fs::path state_file = f.data_dir / "state.json";
-  const fs::path outbox_file = f.data_dir / "outbox.json";
-  const fs::path day_file = store::day_file(f.history_dir, kDay);
+  const SavedFile files[] = {
+      {"state.json", f.data_dir / "state.json", [](const Content& c) { return store::write_state(c.state); },
+       [&](const Content& c) { return store::load_state(f.data_dir) == c.state; }},
+      {"outbox.json", f.data_dir / "outbox.json", [](const Content& c) { return store::write_sessions(c.outbox); },
+       [&](const Content& c) { return store::load_outbox(f.data_dir, State{}) == c.outbox; }},
+      {"the day file", store::day_file(f.history_dir, kDay), [](const Content& c) { return store::write_spans(c.day); },
+       [&](const Content& c) { return store::read_spans(store::day_file(f.history_dir, kDay)) == c.day; }},
+  };
 
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
@@ -120,7 +122,8 @@ TEST(Crash, ASaverKilledAtAnyMomentLeavesEveryFileWhole) {
   SCOPED_TRACE("seed " + std::to_string(seed));
 
   const Content base = base_content();
-  Seen seen;
+  std::int64_t seen[std::size(files)];  // the generation each file held after the last kill; -1: absent
+  std::ranges::fill(seen, -1);
   int kills = 0;
   int interrupted = 0;  // kills that left a temporary file: the write was cut short
   int progressed = 0;   // kills after which some file held a newer generation
@@ -149,46 +152,32 @@ TEST(Crash, ASaverKilledAtAnyMomentLeavesEveryFileWhole) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     ++kills;
-    interrupted += fs::exists(f.data_dir / "state.json.tmp") || fs::exists(f.data_dir / "outbox.json.tmp") ||
-                           fs::exists(f.history_dir / (std::string(kDay) + ".json.tmp"))
-                       ? 1
-                       : 0;
-
-    Seen now;
-    if (auto text = store::read_file(state_file)) {
-      now.state = generation_in(*text);
-      ASSERT_GE(now.state, seen.state) << "state.json went back, kill " << kills;
-      const auto read = store::parse_state(*text);
-      ASSERT_TRUE(read) << "state.json unreadable after kill " << kills << ": " << read.error().message;
-      const State want = content_of(base, now.state).state;
-      ASSERT_EQ(*text, store::write_state(want)) << "kill " << kills;
-      ASSERT_EQ(store::load_state(f.data_dir), want);
-    } else {
-      ASSERT_EQ(seen.state, -1) << "state.json vanished, kill " << kills;
+    bool cut_short = false;
+    bool newer = false;
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+      const SavedFile& file = files[i];
+      fs::path tmp = file.path;
+      tmp.replace_extension(".json.tmp");
+      cut_short = cut_short || fs::exists(tmp);
+      const auto text = store::read_file(file.path);
+      if (!text) {
+        ASSERT_EQ(seen[i], -1) << file.name << " vanished, kill " << kills;
+        continue;
+      }
+      const std::int64_t gen = generation_in(*text);
+      ASSERT_GE(gen, seen[i]) << file.name << " went back, kill " << kills;
+      const Content want = content_of(base, gen);
+      ASSERT_EQ(*text, file.bytes(want)) << file.name << ", kill " << kills;
+      ASSERT_TRUE(file.reads_back(want)) << file.name << " reads back otherwise, kill " << kills;
+      newer = newer || gen > seen[i];
+      seen[i] = gen;
     }
-    if (auto text = store::read_file(outbox_file)) {
-      now.outbox = generation_in(*text);
-      ASSERT_GE(now.outbox, seen.outbox) << "outbox.json went back, kill " << kills;
-      const auto want = content_of(base, now.outbox).outbox;
-      ASSERT_EQ(*text, json_of(want, store::ser_sessions)) << "kill " << kills;
-      ASSERT_EQ(store::load_outbox(f.data_dir, State{}), want);
-    } else {
-      ASSERT_EQ(seen.outbox, -1) << "outbox.json vanished, kill " << kills;
-    }
-    if (auto text = store::read_file(day_file)) {
-      now.day = generation_in(*text);
-      ASSERT_GE(now.day, seen.day) << "the day file went back, kill " << kills;
-      const auto want = content_of(base, now.day).day;
-      ASSERT_EQ(*text, json_of(want, store::ser_spans)) << "kill " << kills;
-      ASSERT_EQ(store::read_spans(day_file), want);
-    } else {
-      ASSERT_EQ(seen.day, -1) << "the day file vanished, kill " << kills;
-    }
-    if (std::getenv("CRASH_DEBUG")) std::printf("kill %d: state %lld outbox %lld day %lld\n", kills, (long long)now.state, (long long)now.outbox, (long long)now.day);
-    progressed += now.state > seen.state || now.outbox > seen.outbox || now.day > seen.day ? 1 : 0;
-    seen = now;
+    interrupted += cut_short ? 1 : 0;
+    progressed += newer ? 1 : 0;
   }
-  std::printf("%d kills, %d cut a write short, %d after new content was saved\n", kills, interrupted, progressed);
+  RecordProperty("kills", kills);
+  RecordProperty("cut_short", interrupted);
+  RecordProperty("after_new_content", progressed);
   EXPECT_GE(kills, kMinKills);
   EXPECT_GT(interrupted, 0) << "no kill landed inside a write";
   EXPECT_GT(progressed, 0) << "no kill came after a completed save";

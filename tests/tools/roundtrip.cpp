@@ -6,12 +6,13 @@
 
 namespace tools {
 
+// Written back with the writers a save uses.
 json::Result<std::string> roundtrip(Form form, std::string_view text) {
-  std::string out;
-  json::Writer w(out);
   if (form == Form::state) {
     auto st = store::parse_state(text);
     if (!st) return std::unexpected(st.error());
+    std::string out;
+    json::Writer w(out);
     store::ser_state(*st, w);
     return out;
   }
@@ -21,13 +22,11 @@ json::Result<std::string> roundtrip(Form form, std::string_view text) {
   if (form == Form::outbox) {
     auto list = store::de_sessions(**root);
     if (!list) return std::unexpected(list.error());
-    store::ser_sessions(*list, w);
-  } else {
-    auto list = store::de_spans(**root);
-    if (!list) return std::unexpected(list.error());
-    store::ser_spans(*list, w);
+    return store::write_sessions(*list);
   }
-  return out;
+  auto list = store::de_spans(**root);
+  if (!list) return std::unexpected(list.error());
+  return store::write_spans(*list);
 }
 
 }  // namespace tools
