@@ -33,7 +33,11 @@ std::string with_ascii_dots(std::string_view domain) {
 }
 
 // One label that is not plain ASCII, or an ASCII label that claims to be
-// punycode and must decode to a valid name.
+// punycode and must decode to a valid name. libidn2 holds such a label to
+// IDNA2008, which is stricter than the mapping browsers use: it refuses ASCII
+// punctuation other than "-" inside it, a "-" at either end or in the third
+// and fourth places, symbols such as emoji, and an ASCII form longer than 63
+// bytes. Those hosts do not read here although a browser would take them.
 std::optional<std::string> label_to_ascii(const std::string& label) {
   // Non-transitional mapping as browsers do: "ß" stays a letter of its own
   // and upper case is folded before encoding.
