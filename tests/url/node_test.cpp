@@ -57,7 +57,8 @@ TEST(UrlNode, CaseTableAgreesWithNode) {
   std::string json = "[";
   for (const auto& c : url_cases::kCases) {
     if (!c.node_agrees) continue;
-    json += (cases.empty() ? "" : ",") + json_string(c.input);
+    if (!cases.empty()) json += ',';
+    json += json_string(c.input);
     cases.push_back(&c);
   }
   json += "]";
