@@ -1,6 +1,6 @@
-// The store's two hot paths: a save with a dirty state and one dirty 500-span
-// day (what filing a span costs on disk), and one day's list from the cache
-// (what the day command and today's total cost).
+// The store's hot paths: a save with a dirty state and one dirty 500-span day
+// (what filing a span costs on disk), the periodic save of a full outbox, and
+// one day's list from the cache (what the day command and today's total cost).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -89,6 +89,30 @@ void BM_SaveDirtyStateAndDay(benchmark::State& st) {
   }
 }
 
+// The periodic save of a linked account's full outbox: 5,000 sessions of six parts.
+void BM_SaveDirtyOutbox(benchmark::State& st) {
+  Folder folder;
+  const auto f = store::prepare_folders(folder.path);
+  engine::Engine e;
+  e.data_dir = f.data_dir;
+  e.history_dir = f.history_dir;
+  for (int k = 0; k < 5000; ++k) {
+    Session session;
+    session.id = "9d1e0c3b-5a7f-4c2e-8b6d-" + std::to_string(300000000000 + k);
+    session.key = session.bundleId = "chrome.exe|web|github.com/acme/widgets";
+    session.app = "Google Chrome";
+    session.context = make_span(k, kDayStart).context;
+    for (int j = 0; j < 6; ++j)
+      session.spans.push_back(SessionSpan{"span-" + std::to_string(j), kDayStart + j * 60'000,
+                                          kDayStart + j * 60'000 + 30'000, "A window title of ordinary length"});
+    e.outbox.push_back(std::move(session));
+  }
+  for (auto _ : st) {
+    e.outbox_dirty = true;
+    store::save(e);
+  }
+}
+
 void BM_DaySpansOfACachedDay(benchmark::State& st) {
   Folder folder;
   engine::Engine e;
@@ -104,6 +128,7 @@ void BM_DaySpansOfACachedDay(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_SaveDirtyStateAndDay)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveDirtyOutbox)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DaySpansOfACachedDay)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();
