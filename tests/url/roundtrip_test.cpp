@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "url/cases.hpp"
@@ -90,9 +91,10 @@ TEST(UrlRoundtrip, SerialisationIsAFixedPoint) {
     const auto again = url::parse(text);
     ASSERT_TRUE(again) << testing::PrintToString(input) << " was written as " << text << ", which does not read";
     EXPECT_EQ(again->text(), text) << testing::PrintToString(input);
-    EXPECT_EQ(again->host, u->host) << testing::PrintToString(input);
-    EXPECT_EQ(again->has_host, u->has_host) << testing::PrintToString(input);
-    EXPECT_EQ(again->path, u->path) << testing::PrintToString(input);
+    const auto parts = [](const url::Url& x) {
+      return std::tuple(x.scheme, x.host, x.has_host, x.port, x.path, x.query, x.fragment);
+    };
+    EXPECT_EQ(parts(*again), parts(*u)) << testing::PrintToString(input);
   }
   // The generator must keep producing addresses, or the property says nothing.
   EXPECT_GT(parsed, kInputs / 3);
