@@ -296,7 +296,10 @@ class Parser {
     if (opaque_) {
       u.path = opaque_text_;
     } else {
-      for (const auto& s : segments_) u.path += "/" + s;
+      for (const auto& s : segments_) {
+        u.path += '/';
+        u.path += s;
+      }
     }
     u.query = query_;
     u.fragment = fragment_;

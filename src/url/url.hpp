@@ -18,7 +18,9 @@ struct Url {
   std::string host;       // serialised; empty when there is none or it is empty
   bool has_host = false;  // "//" and a host, possibly empty ("file:///x", "a:///x"), follow the scheme
   std::string port;       // empty for none or the scheme's default
-  std::string path;       // "/" at least for special schemes; opaque ("mailto:x") when not beginning with "/"
+  // "/a/b"; "/" at least for special schemes, possibly empty for others
+  // ("a://h"); opaque ("mailto:x" gives "x") when no "/" follows the scheme.
+  std::string path;
   std::optional<std::string> query;     // without "?"; present but empty for a bare "?"
   std::optional<std::string> fragment;  // without "#"; present but empty for a bare "#"
 

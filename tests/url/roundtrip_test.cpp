@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "url/cases.hpp"
@@ -22,7 +23,7 @@ const std::string_view kPieces[] = {
     "/", "//", "\\", ":", "@", "?", "#", "[", "]", "%", ".", "..", "-", " ", "|", "^", "`", "{", "'", "\"", "<",
     "a", "Z", "0", "9", "x", "0x", "08", "255", "256", "4294967296", "%2e", "%2E", "%25", "%41", "%31", "%3A",
     "%40", "%2F", "%5B", "%00", "%C3", "%C3%BC", "%zz", "C:", "C|", "localhost", "xn--", "xn--nda", "::", "::1",
-    "1.2.3.4", "ffff:", "\u00f6", "\u00df", "\u3002", "\u00ad", "\u200d", "\xC3", "\xFF", "\t", "\n", "\x01",
+    "1.2.3.4", "ffff:", "\u00f6", "\u00df", "\u3002", "\u00ad", "\u200d", "+", "\uff10", "\u0627", "\xC3", "\xFF", "\t", "\n", "\x01",
     "\x7F", "\0"sv, "http:", "https://", "file:", "file://", "ws:", "a:", "a://", "mailto:", "?x", "#y",
 };
 
@@ -90,9 +91,10 @@ TEST(UrlRoundtrip, SerialisationIsAFixedPoint) {
     const auto again = url::parse(text);
     ASSERT_TRUE(again) << testing::PrintToString(input) << " was written as " << text << ", which does not read";
     EXPECT_EQ(again->text(), text) << testing::PrintToString(input);
-    EXPECT_EQ(again->host, u->host) << testing::PrintToString(input);
-    EXPECT_EQ(again->has_host, u->has_host) << testing::PrintToString(input);
-    EXPECT_EQ(again->path, u->path) << testing::PrintToString(input);
+    const auto parts = [](const url::Url& x) {
+      return std::tuple(x.scheme, x.host, x.has_host, x.port, x.path, x.query, x.fragment);
+    };
+    EXPECT_EQ(parts(*again), parts(*u)) << testing::PrintToString(input);
   }
   // The generator must keep producing addresses, or the property says nothing.
   EXPECT_GT(parsed, kInputs / 3);
