@@ -345,3 +345,23 @@ TEST(ApiClient, RequestsOfOneHandleShareItsConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Proxies come from the environment, as libcurl reads them.
+TEST(ApiClient, GoesThroughTheProxyTheEnvironmentNames) {
+  TestServer proxy([](const SeenRequest&) { return Reply{.body = R"({"via":"proxy"})"}; });
+  ::setenv("http_proxy", proxy.base_url().c_str(), 1);
+  ::setenv("no_proxy", "", 1);
+  const auto r = api::request_json(api::client("http://vemlo.invalid", "t", "d", "2.3.0"), api::Method::get, "/me");
+  ::unsetenv("http_proxy");
+  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->text(), R"({"via":"proxy"})");
+  const auto seen = proxy.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "http://vemlo.invalid/api/v1/me");
+  EXPECT_EQ(seen[0].header("authorization"), "Bearer t");
+}
+
+}  // namespace
