@@ -316,6 +316,7 @@ TEST(ApiClient, RedirectsCarryTheTokenOnlyToTheSameOrigin) {
     if (r.target == "/api/v1/away") return Reply{.status = 307, .headers = {{"Location", other.base_url() + "/stolen"}}};
     if (r.target == "/api/v1/ftp") return Reply{.status = 302, .headers = {{"Location", "ftp://127.0.0.1/x"}}};
     if (r.target == "/api/v1/file") return Reply{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}};
+    if (r.target == "/api/v1/loop") return Reply{.status = 302, .headers = {{"Location", "/api/v1/loop"}}};
     return Reply{.body = R"({"where":"here"})"};
   });
   const Api api = client_for(server, "secret");
@@ -334,6 +335,7 @@ TEST(ApiClient, RedirectsCarryTheTokenOnlyToTheSameOrigin) {
 
   expect_network(api::request_json(api, api::Method::get, "/ftp"), "ftp");
   expect_network(api::request_json(api, api::Method::get, "/file"), "file");
+  expect_network(api::request_json(api, api::Method::get, "/loop"), "too many redirects");
 }
 
 TEST(ApiClient, RequestsOfOneHandleShareItsConnection) {
