@@ -1,6 +1,5 @@
 #include "engine/server_link.hpp"
 
-#include "common/clock.hpp"
 #include "engine/disconnect.hpp"
 
 namespace engine {
@@ -20,7 +19,7 @@ void record_api_error(const Shared& shared, const ApiError& error) {
     auto g = shared.lock();
     g->sync.lastError = std::string(kSignedOut);
     g->sync.lastOkAt.reset();
-    g->sync.lastErrorAt = now_ms();
+    g->sync.lastErrorAt = shared.now();
     g->state_dirty = true;
     g->changed = true;
     shared.emit_if_changed(std::move(g));
@@ -28,7 +27,7 @@ void record_api_error(const Shared& shared, const ApiError& error) {
   }
   auto g = shared.lock();
   g->sync.lastError = error.message;
-  g->sync.lastErrorAt = now_ms();
+  g->sync.lastErrorAt = shared.now();
   g->state_dirty = true;
   shared.emit(std::move(g));
 }

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "api/records.hpp"
-#include "common/clock.hpp"
 #include "engine/projects_view.hpp"
 #include "engine/server_link.hpp"
 #include "support/engine.hpp"
@@ -23,6 +22,8 @@ namespace {
 
 using support::Reply;
 using support::SeenRequest;
+
+constexpr std::int64_t kNow = 1'765'900'000'000;
 
 // A connected engine in a temporary folder, pointed at the test server.
 struct Fixture {
@@ -40,6 +41,7 @@ struct Fixture {
     e.version = "2.3.0";
     e.device_name = "vemlo Desktop on test";
     e.credentials = credentials;
+    e.ports.now = [] { return kNow; };
     if (connected) {
       e.connection = Connection{.baseUrl = server.base_url() + "/", .device = Device{.id = "d1"}, .userName = "Ada"};
       e.device_token = "tok";
@@ -222,15 +224,12 @@ ApiError error(std::uint16_t status, std::string message, std::optional<std::str
 TEST(RecordApiError, OtherFailuresShowTheirMessage) {
   for (const auto& e : {error(500, "HTTP 500"), error(0, "Could not connect to server"), error(403, "Forbidden")}) {
     Fixture f;
-    const std::int64_t before = now_ms();
     engine::record_api_error(f.shared, e);
     EXPECT_EQ(f.host->count(fake::HostOp::changed), 1u) << e.message;
     auto g = f.shared.lock();
     EXPECT_EQ(g->sync.lastError, e.message);
     EXPECT_EQ(g->sync.lastOkAt, 1000);  // stays
-    ASSERT_TRUE(g->sync.lastErrorAt);
-    EXPECT_GE(*g->sync.lastErrorAt, before);
-    EXPECT_LE(*g->sync.lastErrorAt, now_ms());
+    EXPECT_EQ(g->sync.lastErrorAt, kNow);
     EXPECT_TRUE(g->state_dirty);  // left to the next save
     EXPECT_EQ(g->device_token, "tok");
     EXPECT_TRUE(f.server.requests().empty());
@@ -240,7 +239,6 @@ TEST(RecordApiError, OtherFailuresShowTheirMessage) {
 TEST(RecordApiError, UnauthorizedSignsOutWithoutAskingTheServer) {
   Fixture f;
   f.credentials->on_call = [&] { EXPECT_TRUE(f.shared.try_lock().has_value()); };
-  const std::int64_t before = now_ms();
   engine::record_api_error(f.shared, error(401, "Token revoked"));
   EXPECT_TRUE(f.server.requests().empty());
   EXPECT_EQ(f.credentials->secret(), std::nullopt);
@@ -255,8 +253,7 @@ TEST(RecordApiError, UnauthorizedSignsOutWithoutAskingTheServer) {
   EXPECT_EQ(g->sync.lastError, engine::kSignedOut);
   EXPECT_EQ(g->sync.lastError, "Signed out by vemlo. Connect again.");
   EXPECT_EQ(g->sync.lastOkAt, std::nullopt);
-  ASSERT_TRUE(g->sync.lastErrorAt);
-  EXPECT_GE(*g->sync.lastErrorAt, before);
+  EXPECT_EQ(g->sync.lastErrorAt, kNow);
   EXPECT_TRUE(g->state_dirty);
 }
 
