@@ -339,3 +339,25 @@ TEST(OpenWebUrl, OpensOnlyHttpAndHttps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change left pending by someone else is delivered when disconnect first
+// lets go of the lock; disconnect's own change is always delivered.
+TEST(Disconnect, DeliversAPendingChangeFirst) {
+  Fixture f;
+  {
+    auto g = f.shared.lock();
+    g->changed = true;
+  }
+  std::vector<std::string> order;
+  f.server.set_handler([&](const SeenRequest&) {
+    order.push_back("server");
+    return Reply{};
+  });
+  f.host->on_call = [&] { order.push_back("host"); };
+  engine::disconnect(f.shared, true);
+  EXPECT_EQ(order, (std::vector<std::string>{"host", "server", "host"}));
+}
+
+}  // namespace
