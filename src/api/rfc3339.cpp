@@ -1,6 +1,5 @@
 #include "api/rfc3339.hpp"
 
-#include <cstdio>
 
 namespace api {
 
@@ -78,10 +77,19 @@ std::string rfc3339_utc(std::int64_t ms) {
   }
   const Civil c = civil_from_days(days);
   const auto in_day = static_cast<unsigned>(rest);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", static_cast<unsigned>(c.y), c.m, c.d,
-                in_day / 3'600'000, in_day / 60'000 % 60, in_day / 1000 % 60, in_day % 1000);
-  return buf;
+  // Written by hand: this runs twice for every uploaded span.
+  char buf[] = "0000-00-00T00:00:00.000Z";
+  const auto put = [&](std::size_t at, std::size_t width, unsigned v) {
+    for (std::size_t i = at + width; i-- > at; v /= 10) buf[i] = static_cast<char>('0' + v % 10);
+  };
+  put(0, 4, static_cast<unsigned>(c.y));
+  put(5, 2, c.m);
+  put(8, 2, c.d);
+  put(11, 2, in_day / 3'600'000);
+  put(14, 2, in_day / 60'000 % 60);
+  put(17, 2, in_day / 1000 % 60);
+  put(20, 3, in_day % 1000);
+  return std::string(buf, sizeof buf - 1);
 }
 
 std::optional<std::int64_t> parse_rfc3339_ms(std::string_view t) {

@@ -14,7 +14,7 @@ PushBatch split_batch_records(const api::PushSession& p, std::uint64_t byte_limi
 
 }  // namespace
 
-PushPass build_push_pass(const std::vector<Session>& outbox, const PushLimits& limits) {
+PushPass build_push_pass(std::span<const Session> outbox, const PushLimits& limits) {
   PushPass pass;
   pass.outbox_len = outbox.size();
   PushBatch batch;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct PushPass {
 };
 
 // Walks the outbox from the front within the limits.
-[[nodiscard]] PushPass build_push_pass(const std::vector<Session>& outbox, const PushLimits& limits);
+[[nodiscard]] PushPass build_push_pass(std::span<const Session> outbox, const PushLimits& limits);
 
 // Pieces of an oversized record: each the whole record with a run of
 // consecutive spans, at least one span each.
