@@ -42,7 +42,10 @@ struct Link {
       e.device_token = kToken;
       credentials->put(kToken);
     }
+    // Queued sessions are on disk, as the tracker leaves them.
     e.outbox = std::move(outbox);
+    e.outbox_dirty = true;
+    store::save(e);
     return e;
   }
 
