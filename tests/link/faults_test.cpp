@@ -78,6 +78,7 @@ struct Fault {
   // The answer to the n-th upload request (0-based), while the fault lasts.
   std::function<Reply(std::size_t n, const Upload&)> answer;
   bool signs_out = false;
+  bool waits_out = false;  // ends by the request time-out, shortened for it
 };
 
 std::vector<Fault> faults() {
@@ -87,11 +88,13 @@ std::vector<Fault> faults() {
       {"503 with an error body", always(test::refuse(503, "unavailable", "Down for a moment"))},
       {"500 without a body", always(Reply{.status = 500, .body = ""})},
       {"401", always(test::refuse(401, "unauthorized", "Token revoked")), true},
-      {"no answer within the time-out", always(Reply{.status = 200, .body = R"({"accepted":1})", .delay = std::chrono::milliseconds(1500)})},
+      {"no answer within the time-out",
+       always(Reply{.status = 200, .body = R"({"accepted":1})", .delay = std::chrono::milliseconds(1500)}), false, true},
       {"hang-up during the answer", always(Reply{.status = 200, .body = R"({"accepted":200,"rejected":[]})",
                                                  .cut = Reply::Cut::hang_up, .cut_at = 10})},
-      {"a body that stops coming", always(Reply{.status = 200, .body = R"({"accepted":200,"rejected":[]})",
-                                                .cut = Reply::Cut::stall, .cut_at = 5})},
+      {"a body that stops coming",
+       always(Reply{.status = 200, .body = R"({"accepted":200,"rejected":[]})", .cut = Reply::Cut::stall, .cut_at = 5}),
+       false, true},
       {"accepted of the wrong type", always(test::ok(R"({"accepted":"200"})"))},
       {"rejected of the wrong type", always(test::ok(R"({"accepted":1,"rejected":{"id":"s1"}})"))},
       {"not JSON", always(test::ok("<html>ok</html>"))},
@@ -106,7 +109,9 @@ TEST(Faults, NothingQueuedIsLost) {
     Link link(queued);
     std::atomic<std::size_t> n{0};
     link.account.on_activity = [&](const Upload& u) { return fault.answer(n++, u); };
+    if (fault.waits_out) link.shared.lock()->request_timeout = std::chrono::milliseconds(400);
     engine::push_activity(link.shared);
+    link.shared.lock()->request_timeout = std::chrono::milliseconds(10'000);
     auto g = link.shared.lock();
     if (fault.signs_out) {
       EXPECT_FALSE(g->connected()) << fault.name;

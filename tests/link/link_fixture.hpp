@@ -36,7 +36,8 @@ struct Link {
     e.version = "2.3.0";
     e.device_name = "vemlo Desktop on test";
     e.credentials = credentials;
-    e.request_timeout = std::chrono::milliseconds(500);
+    // Short enough that no test waits the client's 20 s, long enough for a loaded machine.
+    e.request_timeout = std::chrono::milliseconds(10'000);
     if (connected) {
       e.connection = Connection{.baseUrl = account.base_url(), .device = Device{.id = "d1"}, .userName = "Ada"};
       e.device_token = kToken;
