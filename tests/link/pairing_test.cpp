@@ -290,6 +290,13 @@ TEST_F(Approval, AKeychainFailureRevokesTheTokenAndFailsThePairing) {
   }
 }
 
+TEST_F(Approval, AKeychainFailureMarksOnlyThePolledPairing) {
+  link.credentials->fail_writes = true;
+  link.credentials->on_call = [&] { link.shared.lock()->pairing = waiting("p2"); };  // "connect" again meanwhile
+  engine::poll_pairing(link.shared);
+  EXPECT_EQ(link.shared.lock()->pairing, waiting("p2"));
+}
+
 TEST_F(Approval, CancelledWhileTheAccountWasAskedForKeepsTheOldLink) {
   {
     auto g = link.shared.lock();
