@@ -316,6 +316,7 @@ TEST(ApiClient, RedirectsCarryTheTokenOnlyToTheSameOrigin) {
     if (r.target == "/api/v1/away") return Reply{.status = 307, .headers = {{"Location", other.base_url() + "/stolen"}}};
     if (r.target == "/api/v1/ftp") return Reply{.status = 302, .headers = {{"Location", "ftp://127.0.0.1/x"}}};
     if (r.target == "/api/v1/file") return Reply{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}};
+    if (r.target == "/api/v1/loop") return Reply{.status = 302, .headers = {{"Location", "/api/v1/loop"}}};
     return Reply{.body = R"({"where":"here"})"};
   });
   const Api api = client_for(server, "secret");
@@ -334,6 +335,7 @@ TEST(ApiClient, RedirectsCarryTheTokenOnlyToTheSameOrigin) {
 
   expect_network(api::request_json(api, api::Method::get, "/ftp"), "ftp");
   expect_network(api::request_json(api, api::Method::get, "/file"), "file");
+  expect_network(api::request_json(api, api::Method::get, "/loop"), "too many redirects");
 }
 
 TEST(ApiClient, RequestsOfOneHandleShareItsConnection) {
@@ -342,6 +344,26 @@ TEST(ApiClient, RequestsOfOneHandleShareItsConnection) {
   ASSERT_TRUE(api::request_json(api, api::Method::get, "/projects"));
   ASSERT_TRUE(api::request_json(api, api::Method::get, "/rules"));
   EXPECT_EQ(server.requests().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Proxies come from the environment, as libcurl reads them.
+TEST(ApiClient, GoesThroughTheProxyTheEnvironmentNames) {
+  TestServer proxy([](const SeenRequest&) { return Reply{.body = R"({"via":"proxy"})"}; });
+  ::setenv("http_proxy", proxy.base_url().c_str(), 1);
+  ::setenv("no_proxy", "", 1);
+  const auto r = api::request_json(api::client("http://vemlo.invalid", "t", "d", "2.3.0"), api::Method::get, "/me");
+  ::unsetenv("http_proxy");
+  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->text(), R"({"via":"proxy"})");
+  const auto seen = proxy.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "http://vemlo.invalid/api/v1/me");
+  EXPECT_EQ(seen[0].header("authorization"), "Bearer t");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -60,6 +61,9 @@ class TestServer {
   using Handler = std::function<Reply(const SeenRequest&)>;
 
   explicit TestServer(Handler handler = {}) : handler_(std::move(handler)) {
+    // A proxy named by the machine's environment must not stand between the
+    // tests and their own server.
+    ::setenv("no_proxy", "127.0.0.1,localhost", 0);
     const auto serve = [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); };
     const std::string any = ".*";
     server_.Get(any, serve);
