@@ -1,12 +1,12 @@
 // link_probe --data DIR --seconds N [--token T]
 //
-// Runs the server loop against the account server named by VEMLO_BASE_URL for
-// N seconds over the data folder DIR (state.json and outbox.json, loaded as
+// Runs the server loop against the account server named by VEMLO_BASE_URL
+// (unset or empty: the built-in origin, as the program starts) for N seconds over the data folder DIR (state.json and outbox.json, loaded as
 // the program starts), with a host that only records changes; then saves and
 // prints the final sync status as one JSON line. The token comes from the
 // credential store unless --token gives it.
 //
-// Exit status: 0 after a run, 2 on bad arguments or without VEMLO_BASE_URL.
+// Exit status: 0 after a run, 2 on bad arguments.
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -18,7 +18,9 @@
 #include <string_view>
 #include <thread>
 
+#include "api/base_url.hpp"
 #include "api/credentials.hpp"
+#include "common/version.hpp"
 #include "engine/host.hpp"
 #include "engine/server_loop.hpp"
 #include "engine/shared.hpp"
@@ -72,9 +74,8 @@ std::optional<Args> parse_args(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const auto args = parse_args(argc, argv);
-  const char* base = std::getenv("VEMLO_BASE_URL");
-  if (!args || base == nullptr || *base == '\0') {
-    std::cerr << "usage: VEMLO_BASE_URL=URL link_probe --data DIR --seconds N [--token T]\n";
+  if (!args) {
+    std::cerr << "usage: [VEMLO_BASE_URL=URL] link_probe --data DIR --seconds N [--token T]\n";
     return 2;
   }
 
@@ -84,8 +85,8 @@ int main(int argc, char** argv) {
   e.data_dir = args->data;
   e.history_dir = args->data / store::kHistoryFolder;
   e.outbox = std::move(outbox);
-  e.base_url = base;
-  e.version = "link-probe";
+  e.base_url = api::application_base_url(std::getenv("VEMLO_BASE_URL"));
+  e.version = std::string(kVersion);
   e.device_name = "vemlo Desktop on link_probe";
   e.credentials = api::system_credential_store();
   e.device_token = args->token ? args->token : api::read_device_token(*e.credentials);
