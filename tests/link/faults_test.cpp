@@ -134,7 +134,7 @@ TEST(Faults, AFaultOnALaterPieceAppliesNothingOfThePass) {
   Session big = support::session("big");
   big.spans.clear();
   for (int i = 0; i < 7000; ++i)
-    big.spans.push_back(SessionSpan{.spanId = "x" + std::to_string(i), .startedAt = 1'780'000'000'000 + i * 1000LL,
+    big.spans.push_back(SessionSpan{.spanId = std::to_string(i), .startedAt = 1'780'000'000'000 + i * 1000LL,
                                     .endedAt = 1'780'000'000'500 + i * 1000LL, .title = std::string(60, 'w')});
   ASSERT_GT(record_of(big).size(), 800'000u);
   const std::vector<Session> queued = {big, support::session("after")};
