@@ -1,7 +1,7 @@
 // The upload's work under the engine lock for a full outbox: 5,000 sessions
 // of 10 spans each cut into passes (payloads, sizes, batches), and the
-// server's full acceptance applied pass after pass. Run with
-// --benchmark_repetitions=N for medians; the target is under 50 ms each.
+// server's full acceptance applied pass after pass. Each runs nine times and
+// the medians are printed; the target is under 50 ms each.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -62,7 +62,7 @@ void BM_BuildAllPasses(benchmark::State& state) {
   }
   state.counters["record_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_BuildAllPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAllPasses)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_ApplyFullAcceptance(benchmark::State& state) {
   const auto outbox = full_outbox();
@@ -75,7 +75,7 @@ void BM_ApplyFullAcceptance(benchmark::State& state) {
     if (!copy.empty()) state.SkipWithError("sessions left");
   }
 }
-BENCHMARK(BM_ApplyFullAcceptance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyFullAcceptance)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
