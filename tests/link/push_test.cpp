@@ -86,26 +86,29 @@ TEST(Push, PassesOf200OldestFirstWithExactBodies) {
 }
 
 TEST(Push, RefusalsHalveTheBatchThenTheBytesThenSkipTheSession) {
-  Link link(test::sessions(200));
-  // The server refuses every request that holds s0, with a detailed message.
-  link.account.on_activity = [](const Upload& u) {
-    if (std::ranges::find(u.ids, "s0") == u.ids.end()) return test::accepted(u.ids.size());
-    return support::Reply{.status = 413,
-                          .body = R"({"error":{"code":"too_large","message":"Too large","issues":[{"path":"sessions","message":"Over the limit"}]}})"};
-  };
-  engine::push_activity(link.shared);
-  const auto uploads = link.account.uploads();
-  // 200 .. 1 by sessions, then one session under 400,000 .. 25,000 bytes,
-  // then the skip; the limits start afresh: the other 199 go at once.
-  EXPECT_EQ(batch_sizes(uploads), (std::vector<std::size_t>{200, 100, 50, 25, 12, 6, 3, 1, 1, 1, 1, 1, 1, 199}));
-  EXPECT_TRUE(link.outbox_ids().empty());
-  EXPECT_FALSE(link.account.held("s0"));
-  EXPECT_EQ(link.account.held_count(), 199u);
-  auto g = link.shared.lock();
-  const std::string note = "vemlo did not accept one session, it was skipped: Too large (sessions: Over the limit)";
-  EXPECT_EQ(g->sync.lastError, note);  // repeated by the pass that succeeded after the skip
-  EXPECT_TRUE(g->sync.lastOkAt.has_value());
-  EXPECT_TRUE(g->sync.lastErrorAt.has_value());
+  for (const int status : {400, 413}) {
+    SCOPED_TRACE(status);
+    Link link(test::sessions(200));
+    // The server refuses every request that holds s0, with a detailed message.
+    link.account.on_activity = [status](const Upload& u) {
+      if (std::ranges::find(u.ids, "s0") == u.ids.end()) return test::accepted(u.ids.size());
+      return support::Reply{.status = status,
+                            .body = R"({"error":{"code":"too_large","message":"Too large","issues":[{"path":"sessions","message":"Over the limit"}]}})"};
+    };
+    engine::push_activity(link.shared);
+    const auto uploads = link.account.uploads();
+    // 200 .. 1 by sessions, then one session under 400,000 .. 25,000 bytes,
+    // then the skip; the limits start afresh: the other 199 go at once.
+    EXPECT_EQ(batch_sizes(uploads), (std::vector<std::size_t>{200, 100, 50, 25, 12, 6, 3, 1, 1, 1, 1, 1, 1, 199}));
+    EXPECT_TRUE(link.outbox_ids().empty());
+    EXPECT_FALSE(link.account.held("s0"));
+    EXPECT_EQ(link.account.held_count(), 199u);
+    auto g = link.shared.lock();
+    const std::string note = "vemlo did not accept one session, it was skipped: Too large (sessions: Over the limit)";
+    EXPECT_EQ(g->sync.lastError, note);  // repeated by the pass that succeeded after the skip
+    EXPECT_TRUE(g->sync.lastOkAt.has_value());
+    EXPECT_TRUE(g->sync.lastErrorAt.has_value());
+  }
 }
 
 Session with_spans(std::string id, int count) {
