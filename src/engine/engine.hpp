@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +26,9 @@ namespace agents {
 struct AgentSession;
 }
 struct ProjectsView;
+namespace api {
+class CredentialStore;
+}
 
 namespace engine {
 
@@ -69,6 +73,9 @@ struct Engine : State {
 
   // ---- server link
   std::optional<std::string> device_token;
+  // Where the token lives outside memory; set once at start-up. None stands
+  // for a system without a credential store.
+  std::shared_ptr<api::CredentialStore> credentials;
   std::int64_t next_flush_at = 0;
   std::int64_t next_refresh_at = 0;
   std::int64_t next_poll_at = 0;
