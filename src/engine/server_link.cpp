@@ -10,6 +10,7 @@ Api api_context(const Shared& shared, bool with_token) {
   const std::string& base = with_token && g->connection ? g->connection->baseUrl : g->base_url;
   std::optional<std::string> token = with_token ? g->device_token : std::nullopt;
   Api api = api::client(base, std::move(token), g->device_name, g->version);
+  if (g->request_timeout) api.http_client.timeout = *g->request_timeout;
   g.unlock();
   return api;
 }
