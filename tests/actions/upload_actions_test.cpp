@@ -2,6 +2,11 @@
 // operations.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "common/clock.hpp"
+
 #include "engine/act.hpp"
 #include "server_fixture.hpp"
 
@@ -61,6 +66,30 @@ TEST_F(UploadActions, SyncNowRefreshesTheAccountThenUploads) {
   auto g = shared_.lock();
   EXPECT_TRUE(g->connected());
   EXPECT_EQ(g->connection->userName, "Ada");
+}
+
+TEST_F(UploadActions, PauseGoesThroughWhileASyncWaitsForTheServer) {
+  std::atomic<bool> paused = false;
+  host_->on_call = nullptr;  // two actions at once: the lock may be the other one's
+  server_.set_handler([&](const support::SeenRequest& r) {
+    if (r.target == "/api/v1/me") {
+      for (int i = 0; i < 1000 && !paused; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(paused) << "the pause could not run during the sync's request";
+    }
+    return Reply{.status = 503, .body = ""};
+  });
+  shared_.lock()->tracker.open = Span{.id = "s", .subject = "code.exe", .bundleId = "code.exe",
+                                      .startedAt = now_ms() - 60'000, .endedAt = now_ms() - 59'000};
+  std::thread sync([&] { engine::act(shared_, Action{A::SyncNow{}}); });
+  while (server_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  engine::act(shared_, Action{A::SetPaused{true}});
+  paused = true;
+  sync.join();
+  auto g = shared_.lock();
+  EXPECT_TRUE(g->prefs.paused);
+  EXPECT_FALSE(g->tracker.open);
+  EXPECT_TRUE(g->connected());
+  EXPECT_EQ(g->sync.lastError, "HTTP 503");
 }
 
 }  // namespace
