@@ -42,6 +42,13 @@ ProjectsView& view_of(Engine& e) {
   return *e.projects;
 }
 
+bool still_linked(const Shared& shared, const std::optional<std::string>& token) {
+  auto g = shared.lock();
+  const bool same = g->device_token == token;
+  shared.emit_if_changed(std::move(g));
+  return same;
+}
+
 }  // namespace
 
 void set_projects_busy(const Shared& shared, bool busy) {
@@ -81,6 +88,9 @@ void assign_project(const Shared& shared, const Action::AssignProject& action) {
       break;
     }
   }
+  // Signed out or linked anew while the rules went out: the old link's view
+  // went with it, and the new link's view is none of this assignment's business.
+  if (!still_linked(shared, api.token)) return;
   if (error && error->status == 401) {
     set_projects_busy(shared, false);
     record_api_error(shared, std::move(*error));

@@ -202,3 +202,32 @@ TEST_F(AssignProject, OtherActionsRunWhileRulesAreCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AssignProject, AnAssignmentForAnEarlierLinkLeavesTheNewLinkAlone) {
+  for (const int status : {422, 401}) {
+    SCOPED_TRACE(status);
+    link();
+    server_.clear();
+    const ProjectsView fresh{.error = "the new link's"};
+    server_.set_handler([&](const support::SeenRequest& r) {
+      if (r.method != "POST") return Reply{.body = r.target == "/api/v1/projects" ? kProjects : kRules};
+      // Signed out and paired again while the rule request runs.
+      auto g = shared_.lock();
+      g->device_token = "tok-2";
+      g->projects = fresh;
+      return Reply{.status = status, .body = R"({"error":{"message":"Nope"}})"};
+    });
+    engine::act(shared_, Action{A::AssignProject{"P", {{"web", "a.com"}}}});
+    EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/v1/rules"});
+    auto g = shared_.lock();
+    EXPECT_EQ(g->device_token, "tok-2");
+    EXPECT_TRUE(g->connection);
+    EXPECT_FALSE(g->sync.lastError);
+    EXPECT_EQ(g->projects->error, fresh.error);
+    EXPECT_FALSE(g->projects->busy);
+  }
+}
+
+}  // namespace
