@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "catalog/known_apps.hpp"
-#include "common/clock.hpp"
 #include "common/panic.hpp"
 #include "engine/assign.hpp"
 #include "engine/projects.hpp"
@@ -132,7 +131,7 @@ void sync_now(const Shared& shared) {
 }  // namespace
 
 void act(const Shared& shared, Action action) {
-  const std::int64_t now = now_ms();
+  const std::int64_t now = shared.now();
   std::visit(Arms{
                  [&](Action::Connect&) { connect(shared); },
                  [&](Action::CancelPairing&) { cancel_pairing(shared); },

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "api/api.hpp"
-#include "common/clock.hpp"
 #include "common/json_value.hpp"
 #include "engine/act.hpp"
 #include "engine/server_link.hpp"
@@ -26,7 +25,7 @@ bool due(const Engine& e, bool force, std::int64_t now) {
 }  // namespace
 
 void load_projects(const Shared& shared, bool force) {
-  const std::int64_t now = now_ms();
+  const std::int64_t now = shared.now();
   auto g = shared.lock();
   const bool load = due(*g, force, now);
   shared.emit_if_changed(std::move(g));
@@ -60,7 +59,7 @@ void load_projects(const Shared& shared, bool force) {
   }
   if (!applied->projects) applied->projects.emplace();
   ProjectsView& view = *applied->projects;
-  view.fetchedAt = now_ms();
+  view.fetchedAt = shared.now();
   if (error) {
     view.error = std::move(error->message);
   } else {

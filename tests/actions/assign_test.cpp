@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "api/records.hpp"
-#include "common/clock.hpp"
 #include "engine/act.hpp"
 #include "engine/projects_view.hpp"
 #include "server_fixture.hpp"
@@ -187,7 +186,7 @@ TEST_F(AssignProject, OtherActionsRunWhileRulesAreCreated) {
     return Reply{.body = r.target == "/api/v1/projects" ? kProjects : kRules};
   });
   shared_.lock()->tracker.open = Span{.id = "s", .subject = "code.exe", .bundleId = "code.exe",
-                                      .startedAt = now_ms() - 60'000, .endedAt = now_ms() - 59'000};
+                                      .startedAt = clock_.now() - 60'000, .endedAt = clock_.now() - 59'000};
   std::thread assign([&] { engine::act(shared_, Action{A::AssignProject{"P", {{"web", "a.com"}}}}); });
   // Wait for the rule request to be in flight.
   while (server_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "agents/session.hpp"
-#include "common/clock.hpp"
 #include "engine/store_files.hpp"
 #include "store/files.hpp"
 #include "support/engine.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
+#include "test_clock.hpp"
 
 namespace {
 
@@ -63,8 +63,9 @@ class LocalActions : public ::testing::Test {
   State stored() const { return store::load_state(shared_.lock()->data_dir); }
 
   support::TempDir dir_;
+  actions_test::TestClock clock_;
   std::shared_ptr<fake::Host> host_ = std::make_shared<fake::Host>();
-  engine::Shared shared_{support::engine_in(dir_.path()), host_};
+  engine::Shared shared_{actions_test::clocked_engine(dir_.path(), clock_), host_};
 };
 
 // ---- preferences and the shell's own operations ---------------------------
@@ -74,16 +75,15 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
     const char* name;
     std::function<void(engine::Engine&, std::int64_t now)> setup;
     Action action;
-    std::function<void(const engine::Engine&, std::int64_t before, std::int64_t after)> check;
+    std::function<void(const engine::Engine&, std::int64_t now)> check;
     std::vector<HostCall> host;
     bool saved;
   };
-  const auto ended = [](const engine::Engine& e, std::int64_t before, std::int64_t after) {
+  const auto ended = [](const engine::Engine& e, std::int64_t now) {
     EXPECT_FALSE(e.tracker.open);
     const auto list = filed(e);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_GE(list[0].endedAt, before);  // ended at the action's own time
-    EXPECT_LE(list[0].endedAt, after);
+    EXPECT_EQ(list[0].endedAt, now);  // ended at the action's own time
   };
   const auto runs = [](const engine::Engine& e) {
     EXPECT_TRUE(e.tracker.open);
@@ -92,8 +92,8 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
   const auto run_code = [](engine::Engine& e, std::int64_t now) { e.tracker.open = running_span("code.exe", now - 60'000); };
   const Case cases[] = {
       {"pause while a span runs", run_code, A::SetPaused{true},
-       [&](const engine::Engine& e, auto b, auto a) {
-         ended(e, b, a);
+       [&](const engine::Engine& e, std::int64_t now) {
+         ended(e, now);
          EXPECT_TRUE(e.prefs.paused);
        },
        {kChanged}, true},
@@ -103,7 +103,7 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          e.prefs.paused = true;
        },
        A::SetPaused{false},
-       [&](const engine::Engine& e, auto, auto) {
+       [&](const engine::Engine& e, std::int64_t) {
          runs(e);
          EXPECT_FALSE(e.prefs.paused);
        },
@@ -114,8 +114,8 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          e.prefs.privateApps = {"code.exe", "a.exe"};
        },
        A::SetPrivateApp{"code.exe", true},
-       [&](const engine::Engine& e, auto b, auto a) {
-         ended(e, b, a);
+       [&](const engine::Engine& e, std::int64_t now) {
+         ended(e, now);
          EXPECT_EQ(e.prefs.privateApps, (std::vector<std::string>{"a.exe", "code.exe"}));
        },
        {kChanged}, true},
@@ -125,28 +125,28 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          e.prefs.privateApps = {"code.exe", "a.exe", "code.exe"};
        },
        A::SetPrivateApp{"code.exe", false},
-       [&](const engine::Engine& e, auto b, auto a) {
-         ended(e, b, a);
+       [&](const engine::Engine& e, std::int64_t now) {
+         ended(e, now);
          EXPECT_EQ(e.prefs.privateApps, (std::vector<std::string>{"a.exe"}));
        },
        {kChanged}, true},
       {"another app, or the same name in other case, leaves the span", run_code, A::SetPrivateApp{"Code.exe", true},
-       [&](const engine::Engine& e, auto, auto) {
+       [&](const engine::Engine& e, std::int64_t) {
          runs(e);
          EXPECT_EQ(e.prefs.privateApps, (std::vector<std::string>{"Code.exe"}));
        },
        {kChanged}, true},
       {"launch at login: the shell first, even when unchanged",
        [](engine::Engine& e, std::int64_t) { e.prefs.launchAtLogin = false; }, A::SetLaunchAtLogin{false},
-       [](const engine::Engine& e, auto, auto) { EXPECT_FALSE(e.prefs.launchAtLogin); },
+       [](const engine::Engine& e, std::int64_t) { EXPECT_FALSE(e.prefs.launchAtLogin); },
        {{.op = HostOp::set_launch_at_login, .flag = false}, kChanged}, true},
       {"beta: the update flow hears after the page", nullptr, A::SetBeta{true},
-       [](const engine::Engine& e, auto, auto) { EXPECT_TRUE(e.prefs.beta); },
+       [](const engine::Engine& e, std::int64_t) { EXPECT_TRUE(e.prefs.beta); },
        {kChanged, {.op = HostOp::beta_changed, .flag = true}}, true},
       {"agent context off forgets the agents' sessions",
        [](engine::Engine& e, std::int64_t) { e.agent_sessions = engine::AgentSessions{{.id = "s1"}}; },
        A::SetAgentContext{false},
-       [](const engine::Engine& e, auto, auto) {
+       [](const engine::Engine& e, std::int64_t) {
          EXPECT_FALSE(e.prefs.agentContext);
          EXPECT_FALSE(e.agent_sessions);
        },
@@ -157,31 +157,30 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          e.agent_sessions = engine::AgentSessions{{.id = "s1"}};
        },
        A::SetAgentContext{true},
-       [](const engine::Engine& e, auto, auto) {
+       [](const engine::Engine& e, std::int64_t) {
          EXPECT_TRUE(e.prefs.agentContext);
          ASSERT_TRUE(e.agent_sessions);
          EXPECT_EQ(e.agent_sessions->size(), 1u);
        },
        {kChanged}, true},
       {"check for updates only asks the shell", nullptr, A::CheckUpdates{},
-       [](const engine::Engine& e, auto, auto) { EXPECT_EQ(e.state(), State{}); },
+       [](const engine::Engine& e, std::int64_t) { EXPECT_EQ(e.state(), State{}); },
        {{.op = HostOp::check_updates}}, false},
       {"accessibility does nothing", nullptr, A::RequestAccessibility{},
-       [](const engine::Engine& e, auto, auto) { EXPECT_EQ(e.state(), State{}); }, {}, false},
+       [](const engine::Engine& e, std::int64_t) { EXPECT_EQ(e.state(), State{}); }, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     support::TempDir dir;
+    actions_test::TestClock clock;
     auto host = std::make_shared<fake::Host>();
-    engine::Shared shared(support::engine_in(dir.path()), host);
+    engine::Shared shared(actions_test::clocked_engine(dir.path(), clock), host);
     host->on_call = [&] { EXPECT_TRUE(shared.try_lock().has_value()); };
-    const std::int64_t before = now_ms();
-    if (c.setup) c.setup(*shared.lock(), before);
+    if (c.setup) c.setup(*shared.lock(), clock.now());
     engine::act(shared, c.action);
-    const std::int64_t after = now_ms();
     {
       auto g = shared.lock();
-      c.check(*g, before, after);
+      c.check(*g, clock.now());
       EXPECT_FALSE(g->state_dirty);
       if (c.saved) {
         EXPECT_EQ(store::load_state(g->data_dir), g->state());
@@ -221,7 +220,7 @@ TEST_F(LocalActions, CancelPairingDropsItMarksTheStateAndNotifiesWithoutSaving) 
 }
 
 TEST_F(LocalActions, ClearHistoryEmptiesTheDaysButKeepsTheRunningSpan) {
-  const std::int64_t now = now_ms();
+  const std::int64_t now = clock_.now();
   {
     auto g = shared_.lock();
     g->tracker.open = running_span("code.exe", now - 60'000);

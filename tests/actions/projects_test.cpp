@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "api/records.hpp"
-#include "common/clock.hpp"
 #include "engine/projects_view.hpp"
 #include "server_fixture.hpp"
 
@@ -19,6 +18,7 @@ namespace {
 
 using actions_test::kProjects;
 using actions_test::kRules;
+using actions_test::kT0;
 using actions_test::kToken;
 using support::Reply;
 
@@ -36,7 +36,7 @@ ProjectsView earlier_view(std::optional<std::int64_t> fetched_at) {
 class LoadProjects : public actions_test::ServerTest {};
 
 TEST_F(LoadProjects, LoadsWhenDueAndKeepsTheLastListsOnFailure) {
-  const std::int64_t now = now_ms();
+  const std::int64_t now = clock_.now();
   const ProjectsView loaded = [] {
     ProjectsView v;
     v.projects = {Project{.id = "p1", .name = "Site", .code = "S", .color = "#f00"},
@@ -52,8 +52,8 @@ TEST_F(LoadProjects, LoadsWhenDueAndKeepsTheLastListsOnFailure) {
     bool force;
     actions_test::Routes routes;
     std::vector<std::string> sent;
-    // The view afterwards; fetchedAt is checked apart: set (to the time of
-    // this load) exactly when a request was answered.
+    // The view afterwards; fetchedAt is checked apart: the clock's time
+    // exactly when a request was answered.
     std::optional<ProjectsView> after;
   };
   const auto with_error = [](ProjectsView v, std::string e) {
@@ -66,9 +66,10 @@ TEST_F(LoadProjects, LoadsWhenDueAndKeepsTheLastListsOnFailure) {
       {"a view never loaded", ProjectsView{}, false, {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}},
        both, loaded},
       {"loaded 30 s ago", earlier_view(now - 30'000), false, {}, {}, earlier_view(now - 30'000)},
-      {"loaded 50 s ago", earlier_view(now - 50'000), false, {}, {}, earlier_view(now - 50'000)},
-      {"loaded 61 s ago", earlier_view(now - 61'000), false,
+      {"loaded 59.999 s ago", earlier_view(now - 59'999), false, {}, {}, earlier_view(now - 59'999)},
+      {"loaded 60 s ago", earlier_view(now - 60'000), false,
        {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}}, both, loaded},
+      {"loaded in the future (the clock went back)", earlier_view(now + 5'000), false, {}, {}, earlier_view(now + 5'000)},
       {"forced within the minute", earlier_view(now - 1'000), true,
        {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}}, both, loaded},
       {"projects fail: the earlier lists stay, no rules asked", earlier_view(now - 61'000), false,
@@ -91,9 +92,7 @@ TEST_F(LoadProjects, LoadsWhenDueAndKeepsTheLastListsOnFailure) {
       g->projects.reset();
       if (c.before) g->projects = *c.before;
     }
-    const std::int64_t start = now_ms();
     engine::load_projects(shared_, c.force);
-    const std::int64_t end = now_ms();
     EXPECT_EQ(sent(), c.sent);
     for (const auto& r : server_.requests()) EXPECT_EQ(r.header("authorization"), std::string("Bearer ") + kToken);
 
@@ -109,9 +108,7 @@ TEST_F(LoadProjects, LoadsWhenDueAndKeepsTheLastListsOnFailure) {
       EXPECT_EQ(got.fetchedAt, c.before->fetchedAt);
     } else {
       EXPECT_EQ(changes(), 1u);
-      ASSERT_TRUE(got.fetchedAt);
-      EXPECT_GE(*got.fetchedAt, start);
-      EXPECT_LE(*got.fetchedAt, end);
+      EXPECT_EQ(got.fetchedAt, now);
     }
     if (!c.after) {
       ASSERT_TRUE(got.error);
@@ -128,9 +125,20 @@ TEST_F(LoadProjects, LoadsWhenDueAndKeepsTheLastListsOnFailure) {
 TEST_F(LoadProjects, AFailedLoadAlsoWaitsTheMinute) {
   route("GET /api/v1/projects", Reply{.status = 502, .body = ""});
   engine::load_projects(shared_, false);
+  clock_.set(kT0 + 59'999);
   engine::load_projects(shared_, false);
   EXPECT_EQ(sent(), std::vector<std::string>{"GET /api/v1/projects"});
   EXPECT_EQ(shared_.lock()->projects->error, "HTTP 502");
+  EXPECT_EQ(shared_.lock()->projects->fetchedAt, kT0);
+
+  routes({{"GET /api/v1/projects", Reply{.body = kProjects}}, {"GET /api/v1/rules", Reply{.body = kRules}}});
+  clock_.set(kT0 + 60'000);
+  engine::load_projects(shared_, false);
+  EXPECT_EQ(sent().size(), 3u);
+  auto g = shared_.lock();
+  EXPECT_FALSE(g->projects->error);
+  EXPECT_EQ(g->projects->fetchedAt, kT0 + 60'000);
+  EXPECT_EQ(g->projects->projects.size(), 2u);
 }
 
 TEST_F(LoadProjects, NothingWithoutALink) {

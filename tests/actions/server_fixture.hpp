@@ -16,6 +16,7 @@
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
+#include "test_clock.hpp"
 
 namespace actions_test {
 
@@ -66,8 +67,9 @@ class ServerTest : public ::testing::Test {
   std::size_t changes() const { return host_->count(fake::HostOp::changed); }
 
   support::TempDir dir_;
+  TestClock clock_;
   std::shared_ptr<fake::Host> host_ = std::make_shared<fake::Host>();
-  engine::Shared shared_{support::engine_in(dir_.path()), host_};
+  engine::Shared shared_{clocked_engine(dir_.path(), clock_), host_};
   std::mutex routes_mutex_;
   Routes routes_;
   std::function<void(const support::SeenRequest&)> during_request_;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <thread>
 
-#include "common/clock.hpp"
 
 #include "engine/act.hpp"
 #include "server_fixture.hpp"
@@ -79,7 +78,7 @@ TEST_F(UploadActions, PauseGoesThroughWhileASyncWaitsForTheServer) {
     return Reply{.status = 503, .body = ""};
   });
   shared_.lock()->tracker.open = Span{.id = "s", .subject = "code.exe", .bundleId = "code.exe",
-                                      .startedAt = now_ms() - 60'000, .endedAt = now_ms() - 59'000};
+                                      .startedAt = clock_.now() - 60'000, .endedAt = clock_.now() - 59'000};
   std::thread sync([&] { engine::act(shared_, Action{A::SyncNow{}}); });
   while (server_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   engine::act(shared_, Action{A::SetPaused{true}});
