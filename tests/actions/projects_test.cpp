@@ -222,6 +222,17 @@ TEST_F(Blocks, PassesTheAnswerThroughWithSortedKeysAndTheSameNumbers) {
   EXPECT_EQ(changes(), 0u);
 }
 
+TEST_F(Blocks, NumbersKeepTheirExactValues) {
+  // Seventeen significant digits, which a fast but inexact parse moves by a
+  // unit in the last place; and a number beyond a double's range, which must
+  // not cost the others their values.
+  route("GET /api/v1/blocks?day=2024-01-05",
+        Reply{.body = R"({"a":474.59380568556355,"b":888.42031245570922,"c":8.2506008486946184e+20,"d":12.5,"e":1e400})"});
+  auto r = fetch_blocks(shared_, "2024-01-05");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, R"({"a":474.59380568556355,"b":888.4203124557092,"c":825060084869461835776,"d":12.5,"e":0})");
+}
+
 TEST_F(Blocks, Failures) {
   struct Case {
     const char* name;
