@@ -117,8 +117,8 @@ void request_browser_access(const Shared& shared, std::string bundle_id) {
   }
 }
 
-// Only while linked: a sync without a link would be answered 401 and read as
-// a sign-out by the server.
+// Only while linked: without a token the server answers 401, which would
+// show a sign-out that never happened.
 void sync_now(const Shared& shared) {
   auto g = shared.lock();
   const bool connected = g->connected();
