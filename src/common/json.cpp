@@ -57,8 +57,10 @@ bool tree_holds_surrogate(const Value& root) {
 // The parser refuses a number too large for a double, such as 1e400, though
 // it is valid JSON; in a member that no record reads it must not cost the
 // file. No field reads a number with a fraction or an exponent, or an integer
-// beyond 64 bits, so every such number can become 0.0 without changing what
-// reads and what fails. The padding keeps every offset where it was.
+// beyond 64 bits, so a number beyond a double's range can become 0.0 without
+// changing what reads and what fails. Only those change: the other numbers of
+// a document handed on as it came (the day blocks) keep their values. The
+// padding keeps every offset where it was.
 std::string tame_numbers(std::string_view text) {
   std::string out(text);
   StringTracker strings;
@@ -75,7 +77,9 @@ std::string tame_numbers(std::string_view text) {
     };
     const bool integer =
         number.find_first_of(".eE") == std::string_view::npos && (whole(std::int64_t{}) || whole(std::uint64_t{}));
-    if (!integer && number.size() >= 3) out.replace(i, number.size(), "0.0" + std::string(number.size() - 3, ' '));
+    double ignored = 0;
+    const bool beyond = std::from_chars(number.data(), last, ignored).ec == std::errc::result_out_of_range;
+    if (!integer && beyond && number.size() >= 3) out.replace(i, number.size(), "0.0" + std::string(number.size() - 3, ' '));
     i = end - 1;
   }
   return out;
@@ -86,7 +90,9 @@ std::string tame_numbers(std::string_view text) {
 Result<const Value*> Document::parse(std::string_view text) {
   // Iterative parsing keeps deep nesting off the call stack; the pool allocator
   // frees the tree without walking it, so destruction cannot recurse either.
-  constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+  // Full precision: a number handed on as it came keeps its exact double.
+  constexpr unsigned flags =
+      rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
   // The parser takes a NUL byte for the end of the text, so whatever follows
   // one would pass unseen; no valid JSON text holds a raw NUL anywhere.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos)
