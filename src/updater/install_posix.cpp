@@ -50,7 +50,7 @@ Result<std::filesystem::path> program_path() {
 Result<void> replace_program(const std::filesystem::path& program, std::span<const unsigned char> package) {
   mode_t mode = 0755;
   struct stat st {};
-  if (::stat(program.c_str(), &st) == 0) mode = (st.st_mode & 07777) | 0111;
+  if (::stat(program.c_str(), &st) == 0) mode = (st.st_mode & 07777) | S_IXUSR;
 
   std::string temp = (program.parent_path() / ("." + program.filename().string() + ".update-XXXXXX")).string();
   Fd file{::mkstemp(temp.data())};
