@@ -39,13 +39,14 @@ class Shell {
 };
 
 struct Settings {
+  std::string product_name;   // as the dialogs name the program
   Config stable;              // the stable channel; its key checks every package
   std::string beta_endpoint;  // parsed as a URL at every beta check
   std::string install_mode;
 };
 
-// The shipped settings for the given running version.
-[[nodiscard]] Settings shipped_settings(std::string running_version);
+// The shipped settings for the program of that name and running version.
+[[nodiscard]] Settings shipped_settings(std::string product_name, std::string running_version);
 
 class App {
  public:

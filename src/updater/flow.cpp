@@ -16,8 +16,6 @@ namespace updater {
 
 namespace {
 
-constexpr std::string_view kProduct = "vemlo Desktop";
-
 // The beta channel asked on its own; a failure only costs the beta side.
 std::optional<Update> check_beta(const App& app) {
   if (!url::parse(app.settings.beta_endpoint)) panic("valid beta endpoint");
@@ -42,8 +40,9 @@ void spawn(std::function<void()> body) {
 
 }  // namespace
 
-Settings shipped_settings(std::string running_version) {
+Settings shipped_settings(std::string product_name, std::string running_version) {
   return Settings{
+      .product_name = std::move(product_name),
       .stable =
           Config{
               .endpoints = {stable_endpoint()},
@@ -112,7 +111,7 @@ Result<bool> check_and_download(const App& app) {
 void prompt_restart(const App& app, const std::string& version) {
   Shell::Question q{
       .title = "Update available",
-      .text = std::string(kProduct) + " " + version +
+      .text = app.settings.product_name + " " + version +
               " is ready. Restart now to update? Tracking goes on right after the restart.",
       .confirm = "Restart now",
       .cancel = "Later",
@@ -148,7 +147,7 @@ void check_now(const App& app) {
     app.error_line("vemlo: update check failed: " + r.error().message);
     show_message(app, "Could not check for updates: " + r.error().message);
   } else if (!*r) {
-    show_message(app, std::string(kProduct) + " " + app.settings.stable.current_version + " is the newest version.");
+    show_message(app, app.settings.product_name + " " + app.settings.stable.current_version + " is the newest version.");
   }
 }
 

@@ -188,7 +188,7 @@ TEST_F(CheckDeathTest, ABetaEndpointThatIsNoUrlEndsTheProgram) {
 }
 
 TEST(ShippedSettings, AskTheReleaseHostOverHttpsWithTheShippedKey) {
-  const auto s = updater::shipped_settings("2.3.0");
+  const auto s = updater::shipped_settings("vemlo Desktop", "2.3.0");
   EXPECT_EQ(s.stable.endpoints,
             (std::vector<std::string>{"https://releases.vemlo.app/vemlo/desktop/releases/v2/{{target}}/{{arch}}/latest.json"}));
   EXPECT_EQ(s.beta_endpoint, "https://releases.vemlo.app/vemlo/desktop/releases/v2/beta/{{target}}/{{arch}}/latest.json");

@@ -193,7 +193,7 @@ TEST(ErrorLines, GoToStandardErrorEachOnItsOwnLine) {
   support::TempDir dir;
   engine::Shared shared(support::engine_in(dir / "app"), host);
   updater::App app(shared, std::make_shared<fake::Shell>(), std::make_shared<updater::Pending>(),
-                   std::make_shared<updater::Wake>(), updater::shipped_settings("2.3.0"));
+                   std::make_shared<updater::Wake>(), updater::shipped_settings("vemlo Desktop", "2.3.0"));
   testing::internal::CaptureStderr();
   app.error_line("vemlo: update check failed: offline");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "vemlo: update check failed: offline\n");

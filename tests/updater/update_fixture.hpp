@@ -37,6 +37,7 @@ class UpdateFlow : public testing::Test {
 
   updater::App make_app() {
     updater::Settings s{
+        .product_name = "vemlo Desktop",
         .stable = {.endpoints = {server.url("/stable/{{target}}/{{arch}}/latest.json")},
                    .public_key = kit.public_key(),
                    .current_version = "2.3.0",
