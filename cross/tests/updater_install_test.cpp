@@ -1,0 +1,96 @@
+// Installing on Windows: the package is an installer, started from a
+// temporary file in passive mode, and the program ends with exit code 0.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path bin() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return fs::path(self).parent_path();
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Folder {
+  Folder() {
+    path = fs::temp_directory_path() / ("vemlo-install-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                        std::to_string(GetTickCount64()));
+    fs::create_directories(path);
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+// Runs the stand-in program on the package and returns its exit code.
+DWORD install_child(const fs::path& package, const fs::path& error_file) {
+  const fs::path child = bin() / "updater_install_child.exe";
+  std::wstring command = L"\"" + child.wstring() + L"\" \"" + package.wstring() + L"\" \"" + error_file.wstring() + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(child.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    ADD_FAILURE() << "cannot start the stand-in program";
+    return 999;
+  }
+  WaitForSingleObject(pi.hProcess, 60'000);
+  DWORD code = 999;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+TEST(WindowsInstall, StartsTheInstallerPassivelyFromATemporaryFileAndExitsWithZero) {
+  Folder dir;
+  const fs::path out = dir.path / "installer-ran.txt";
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VEMLO_TEST_INSTALLER_OUT", out.c_str()));
+  EXPECT_EQ(install_child(bin() / "vemlo_test_installer.exe", dir.path / "error.txt"), 0u);
+  EXPECT_FALSE(fs::exists(dir.path / "error.txt"));
+
+  for (int i = 0; i < 300 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(out)) << "the installer did not run";
+  const std::string bytes = read_text(out);
+  const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+  const auto newline = text.find(L'\n');
+  ASSERT_NE(newline, std::wstring::npos);
+  const fs::path installer = text.substr(0, newline);
+  const std::wstring command = text.substr(newline + 1);
+  std::wstring temp = fs::temp_directory_path().wstring();
+  while (temp.ends_with(L'\\')) temp.pop_back();
+  EXPECT_EQ(_wcsicmp(installer.parent_path().c_str(), temp.c_str()), 0)
+      << installer.string() << " not in " << fs::temp_directory_path().string();
+  EXPECT_TRUE(installer.filename().wstring().starts_with(L"vemlo-desktop-update-")) << installer.string();
+  EXPECT_EQ(installer.extension(), L".exe");
+  EXPECT_EQ(command, L"\"" + installer.wstring() + L"\" /passive\n");
+  std::error_code ec;
+  fs::remove(installer, ec);
+}
+
+TEST(WindowsInstall, APackageThatIsNoProgramIsRefusedAndTheProgramGoesOn) {
+  Folder dir;
+  const fs::path package = dir.path / "package";
+  std::ofstream(package, std::ios::binary) << "this is no installer";
+  EXPECT_EQ(install_child(package, dir.path / "error.txt"), 3u);
+  const std::string error = read_text(dir.path / "error.txt");
+  EXPECT_TRUE(error.starts_with("cannot start the installer: ")) << error;
+}
+
+}  // namespace

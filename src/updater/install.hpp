@@ -1,0 +1,26 @@
+// Putting a verified package in place, per platform.
+//
+// Linux: the package is the new program file. It is written beside the
+// running program, made executable and renamed over it in one step, so the
+// program file is always either the old one or the new one, whole; the shell
+// then starts it again with the same arguments (install_posix.hpp).
+// Windows: the package is an installer. It is written to a temporary file and
+// started in the configured mode, and the process ends with exit code 0.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "updater/error.hpp"
+
+namespace updater {
+
+// Returns only on failure on Windows; on Linux success means the program
+// file is the new one and the caller restarts it.
+[[nodiscard]] Result<void> install(std::span<const unsigned char> package, std::string_view install_mode);
+
+// The installer's command-line switch for an install mode ("passive" -> "/passive").
+[[nodiscard]] inline std::string installer_switch(std::string_view install_mode) { return "/" + std::string(install_mode); }
+
+}  // namespace updater

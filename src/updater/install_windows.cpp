@@ -1,0 +1,87 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "updater/install.hpp"
+
+namespace updater {
+
+namespace {
+
+std::string last_error_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string out;
+  if (n > 0 && buffer) {
+    const int len = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(len));
+    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), out.data(), len, nullptr, nullptr);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+  }
+  if (buffer) LocalFree(buffer);
+  if (out.empty()) out = "error " + std::to_string(code);
+  return out;
+}
+
+std::wstring widen(std::string_view text) {
+  const int len = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(len), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), len);
+  return out;
+}
+
+// A new file of our own in the temporary folder; never one that was there.
+Result<std::wstring> write_installer(std::span<const unsigned char> package) {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+  if (n == 0 || n > MAX_PATH) return fail("cannot find the temporary folder: " + last_error_text(GetLastError()));
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring path = std::wstring(folder) + L"vemlo-desktop-update-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64() + attempt) + L".exe";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return fail("cannot write the installer: " + last_error_text(GetLastError()));
+    }
+    bool ok = true;
+    std::size_t at = 0;
+    while (ok && at < package.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(package.size() - at, 1u << 30));
+      DWORD written = 0;
+      ok = WriteFile(file, package.data() + at, chunk, &written, nullptr) && written > 0;
+      at += written;
+    }
+    const DWORD err = GetLastError();
+    ok = CloseHandle(file) && ok;
+    if (!ok) {
+      DeleteFileW(path.c_str());
+      return fail("cannot write the installer: " + last_error_text(err));
+    }
+    return path;
+  }
+  return fail("cannot write the installer: no free file name in the temporary folder");
+}
+
+}  // namespace
+
+Result<void> install(std::span<const unsigned char> package, std::string_view install_mode) {
+  auto path = write_installer(package);
+  if (!path) return std::unexpected(path.error());
+  std::wstring command = L"\"" + *path + L"\" " + widen(installer_switch(install_mode));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(path->c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    const DWORD err = GetLastError();
+    DeleteFileW(path->c_str());
+    return fail("cannot start the installer: " + last_error_text(err));
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // The installer replaces this program's files; it must not find it running.
+  ExitProcess(0);
+}
+
+}  // namespace updater

@@ -1,0 +1,52 @@
+#include "updater/state.hpp"
+
+#include <utility>
+
+#include "updater/semver.hpp"
+
+namespace updater {
+
+void Pending::put(Held held) {
+  std::lock_guard lock(mutex_);
+  held_ = std::move(held);
+}
+
+std::optional<Held> Pending::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(held_, std::nullopt);
+}
+
+std::optional<std::string> Pending::version() const {
+  std::lock_guard lock(mutex_);
+  if (!held_) return std::nullopt;
+  return held_->update.version;
+}
+
+bool Pending::drop_prerelease() {
+  std::optional<Held> dropped;  // freed after the lock is released
+  {
+    std::lock_guard lock(mutex_);
+    if (!held_) return false;
+    const auto v = parse_version(held_->update.version);
+    if (!v || !v->is_prerelease()) return false;
+    dropped = std::exchange(held_, std::nullopt);
+  }
+  return true;
+}
+
+void Wake::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  cv_.notify_all();
+}
+
+void Wake::wait(std::stop_token stop, std::chrono::seconds limit) {
+  std::unique_lock lock(mutex_);
+  // Spurious wake-ups wait on for what is left of the limit.
+  cv_.wait_for(lock, stop, limit, [this] { return woken_; });
+  woken_ = false;
+}
+
+}  // namespace updater
