@@ -4,9 +4,9 @@ import Box from '@mui/material/Box';
 import { act } from '../bridge';
 import type { Snapshot } from '../types';
 import { Button, Muted } from '../ui/controls';
-import { ExternalLink, Mark, Warning } from '../ui/icons';
+import { Mark, Warning } from '../ui/icons';
 import { color, figures, radius, shadow } from '../ui/theme';
-import { loginProblem, pairingUnderWay } from './connection';
+import { PairingButtons, loginProblem, pairingUnderWay } from './connection';
 
 function Panel({ name, error, children }: { name: string; error: boolean; children: ReactNode }) {
   return (
@@ -69,12 +69,7 @@ export function Banner({ snapshot }: { snapshot: Snapshot }) {
           {snapshot.pairing!.userCode}
         </Box>
         <Box sx={{ display: 'flex', gap: '8px', flexWrap: 'wrap' }}>
-          <Button icon={<ExternalLink size={18} />} onClick={() => act({ type: 'open-pairing' })}>
-            Open the page again
-          </Button>
-          <Button tone="quiet" onClick={() => act({ type: 'cancel-pairing' })}>
-            Cancel
-          </Button>
+          <PairingButtons />
         </Box>
       </Panel>
     );

@@ -5,9 +5,8 @@ import { act } from '../bridge';
 import { clock } from '../format';
 import type { Snapshot } from '../types';
 import { Button, Card, Danger, Label, Muted, Switch } from '../ui/controls';
-import { ExternalLink } from '../ui/icons';
 import { color, figures } from '../ui/theme';
-import { loginProblem, pairingUnderWay } from './connection';
+import { PairingButtons, loginProblem, pairingUnderWay } from './connection';
 
 const FEW_APPS = 6;
 
@@ -50,12 +49,7 @@ function ConnectionCard({ snapshot: s }: { snapshot: Snapshot }) {
         <Muted sx={{ fontSize: 14 }}>Check that the browser shows this code, then press Connect there.</Muted>
         <Box sx={{ ...figures, fontSize: 28, fontWeight: 700, letterSpacing: '0.08em', mt: '10px' }}>{s.pairing!.userCode}</Box>
         <Row>
-          <Button icon={<ExternalLink size={18} />} onClick={() => act({ type: 'open-pairing' })}>
-            Open the page again
-          </Button>
-          <Button tone="quiet" onClick={() => act({ type: 'cancel-pairing' })}>
-            Cancel
-          </Button>
+          <PairingButtons />
         </Row>
       </Card>
     );

@@ -1,23 +1,14 @@
 // The page frame: first draw, the connection banner, status pill, attention dot,
 // refreshing and the drag region.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launch, open, screenshotPath, serve, until, type Served } from './harness';
+import { describe, expect, it } from 'vitest';
+import { open, screenshotPath, until, browserEnv } from './harness';
 import { connection, pairing, snapshot } from './fixtures';
 
-let browser: Browser;
-let served: Served;
-beforeAll(async () => {
-  [browser, served] = await Promise.all([launch(), serve()]);
-});
-afterAll(async () => {
-  await browser?.close();
-  await served?.close();
-});
+const env = browserEnv();
 
 describe('page frame', () => {
   it('draws nothing before the first snapshot, only the ground colour', async () => {
-    const run = await open(browser, served, { state: null });
+    const run = await open(env, { state: null });
     await until(() => run.calls('state'), (c) => c.length === 1);
     expect(await run.page.locator('#root').innerHTML()).toBe('');
     const ground = await run.page.evaluate(() => [getComputedStyle(document.documentElement).backgroundColor, getComputedStyle(document.body).backgroundColor]);
@@ -26,7 +17,7 @@ describe('page frame', () => {
   });
 
   it('shows the signed-out banner and asks to log in', async () => {
-    const run = await open(browser, served, { state: snapshot() });
+    const run = await open(env, { state: snapshot() });
     const banner = run.page.getByRole('region', { name: 'Not logged in' });
     await banner.waitFor();
     expect(await banner.getByText("You're not logged in").count()).toBe(1);
@@ -38,12 +29,12 @@ describe('page frame', () => {
     await until(run.acts, (a) => a.length === 1);
     expect(await run.acts()).toEqual([{ type: 'connect' }]);
     await run.page.getByText('Nothing tracked yet today').waitFor();
-    await run.page.screenshot({ path: screenshotPath('not-connected') });
+    await run.page.screenshot({ path: screenshotPath('signed-out-empty-day') });
     await run.close();
   });
 
   it('shows "Login did not work" with the pairing error, else the sync error', async () => {
-    const run = await open(browser, served, { state: snapshot({ sync: { lastError: 'The server could not be reached' } }) });
+    const run = await open(env, { state: snapshot({ sync: { lastError: 'The server could not be reached' } }) });
     const banner = run.page.getByRole('region', { name: 'Not logged in' });
     for (const [over, problem] of [
       [{ sync: { lastError: 'The server could not be reached' } }, 'The server could not be reached'],
@@ -63,7 +54,7 @@ describe('page frame', () => {
   });
 
   it('shows the pairing code while a pairing waits, with its two buttons', async () => {
-    const run = await open(browser, served, { state: snapshot({ pairing }) });
+    const run = await open(env, { state: snapshot({ pairing }) });
     const banner = run.page.getByRole('region', { name: 'Logging in' });
     await banner.waitFor();
     expect(await banner.getByText('Confirm in your browser').count()).toBe(1);
@@ -79,7 +70,7 @@ describe('page frame', () => {
   });
 
   it('status pill: Paused, else Away, else Tracking; attention dot on Settings for any trouble', async () => {
-    const run = await open(browser, served, { state: snapshot({ connection }) });
+    const run = await open(env, { state: snapshot({ connection }) });
     const pill = run.page.getByTestId('status-pill');
     await pill.waitFor();
     // connected: no banner
@@ -103,7 +94,7 @@ describe('page frame', () => {
   });
 
   it('asks for the state at start, on every change event and every 30 seconds, side by side', async () => {
-    const run = await open(browser, served, { state: snapshot({ connection }) });
+    const run = await open(env, { state: snapshot({ connection }) });
     await run.page.getByTestId('status-pill').waitFor();
     expect(await run.calls('state')).toHaveLength(1);
     await run.page.clock.runFor(20_000);
@@ -124,7 +115,7 @@ describe('page frame', () => {
   });
 
   it('keeps the last snapshot when a state call fails, and starts a window drag from the header', async () => {
-    const run = await open(browser, served, { state: snapshot({ connection }) });
+    const run = await open(env, { state: snapshot({ connection }) });
     await run.page.getByTestId('status-pill').waitFor();
     await run.page.getByText('vemlo', { exact: true }).first().dispatchEvent('mousedown', { button: 0 });
     expect(await run.calls('startDragging')).toHaveLength(1);

@@ -7,6 +7,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 import type { Action, BlocksAnswer, Snapshot, Span } from '../../src/types';
 
 const dist = resolve(import.meta.dirname, '../../dist');
@@ -57,6 +58,24 @@ export async function serve(extra: Record<string, string> = {}): Promise<Served>
 
 export function launch(): Promise<Browser> {
   return chromium.launch({ executablePath: process.env.VEMLO_CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
+}
+
+export interface Env {
+  browser: Browser;
+  served: Served;
+}
+
+/** One browser and one server for the test file, closed after its last test. */
+export function browserEnv(): Env {
+  const env = {} as Env;
+  beforeAll(async () => {
+    [env.browser, env.served] = await Promise.all([launch(), serve()]);
+  });
+  afterAll(async () => {
+    await env.browser?.close();
+    await env.served?.close();
+  });
+  return env;
 }
 
 /** How the fake answers `blocks` for a day: an answer, a rejection text, or no answer until released. */
@@ -148,8 +167,7 @@ export interface PageRun {
 }
 
 export async function open(
-  browser: Browser,
-  served: Served,
+  { browser, served }: Env,
   fx: Fixtures,
   opts: { now?: number; storage?: Record<string, string>; path?: string } = {},
 ): Promise<PageRun> {
@@ -163,7 +181,8 @@ export async function open(
   await context.route((url) => url.protocol === 'https:', (route) => route.abort());
   const page = await context.newPage();
   // The page's time stands still until a test moves it on.
-  await page.clock.install({ time: opts.now ?? NOW });
+  // (installed a minute early: the fake clock runs until it is paused, and a busy machine is slow)
+  await page.clock.install({ time: (opts.now ?? NOW) - 60_000 });
   await page.clock.pauseAt(opts.now ?? NOW);
   if (opts.storage) {
     await page.addInitScript((items: Record<string, string>) => {
