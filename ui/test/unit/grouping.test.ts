@@ -193,6 +193,36 @@ describe('local blocks', () => {
     expect(enough.title).toBe('app');
   });
 
+  it('breaks equal clue times by strength, then by first appearance', () => {
+    const jira = (key: string) => ({
+      kind: 'web', app: 'Browser', bundleId: 'id.browser', browser: true,
+      context: { web: { url: `https://acme.atlassian.net/browse/${key}`, projectKey: 'ABC', item: { type: 'issue', key } } },
+    });
+    // issue and site hold the same time: the issue leads
+    expect(blocksOf([at(0, 20, jira('ABC-1'))]).map((b) => b.title)).toEqual(['ABC-1']);
+    // repository and site the same time: the repository leads
+    const both = { kind: 'web', app: 'Browser', context: { web: { url: 'https://example.com/', remote: 'git@h:acme/web.git' } } };
+    expect(blocksOf([at(0, 20, both)]).map((b) => b.title)).toEqual(['acme/web']);
+    // two sites the same time: the one seen first leads
+    const alternating = Array.from({ length: 8 }, (_, i) =>
+      at(i * 2.5, i * 2.5 + 2.5, page(i % 2 === 0 ? 'https://first.example.org/' : 'https://second.example.net/')),
+    );
+    expect(blocksOf(alternating).map((b) => b.title)).toEqual(['example.org']);
+  });
+
+  it('lets a slot whose clues are all too thin fit any group, and splits on two slots led by another clue', () => {
+    const thin = (from: number) => [
+      at(from, from + 5 / 3, page('https://a.example.com/')),
+      at(from + 5 / 3, from + 10 / 3, page('https://b.example.org/')),
+      at(from + 10 / 3, from + 5, page('https://c.example.net/')),
+    ];
+    // two slots each split three ways (33% < 35%): no keys, so they stay with the repository
+    expect(blocksOf([at(0, 20, repo('app')), ...thin(20), ...thin(25), at(30, 50, repo('app'))]).map((b) => b.title)).toEqual(['app']);
+    // the same two slots on one site have that site as key and split the group
+    const site = [at(20, 30, page('https://a.example.com/'))];
+    expect(blocksOf([at(0, 20, repo('app')), ...site, at(30, 50, repo('lib'))]).map((b) => b.title)).toEqual(['app', 'example.com', 'lib']);
+  });
+
   it('lists at most six clues and four apps', () => {
     const spans = Array.from({ length: 8 }, (_, i) => at(i * 5, i * 5 + 5, { app: `App${i}`, bundleId: `id${i}` }));
     const [block] = blocksOf(spans);
