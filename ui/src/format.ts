@@ -51,3 +51,8 @@ export function dayName(day: ShownDay, offset: number): string {
   if (offset === -1) return 'Yesterday';
   return new Date(day.start).toLocaleDateString(undefined, { weekday: 'short', day: 'numeric', month: 'short' });
 }
+
+/** A block's times: "09:00 – 10:30", or "09:00 – now" while it runs. */
+export function timeRange(start: number, end: number, live: boolean): string {
+  return `${clock(start)} – ${live ? 'now' : clock(end)}`;
+}

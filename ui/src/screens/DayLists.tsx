@@ -1,7 +1,7 @@
 // The day as a list of blocks or as a list of apps.
 import Box from '@mui/material/Box';
 import { FOLDED_ROW_NAME, appsList, type CategoryColor } from '../activity/figures';
-import { clock, duration, minutesText } from '../format';
+import { duration, minutesText, timeRange } from '../format';
 import type { Block, ClippedSpan } from '../types';
 import { Muted } from '../ui/controls';
 import { color, figures, projectColors, shadow } from '../ui/theme';
@@ -30,7 +30,7 @@ export function BlocksList({ blocks, loading }: { blocks: Block[]; loading: bool
           >
             <Box sx={{ display: 'flex', justifyContent: 'space-between', fontSize: 12 }}>
               <Box sx={{ ...figures, color: color.muted }}>
-                {`${clock(Date.parse(b.startedAt))} – ${b.live ? 'now' : clock(Date.parse(b.endedAt))}`}
+                {timeRange(Date.parse(b.startedAt), Date.parse(b.endedAt), b.live)}
               </Box>
               {status && (
                 <Box component="b" sx={{ color: status.fill }}>

@@ -92,6 +92,7 @@ describe('activity with the server blocks', () => {
     await run.page.getByTestId('block-row').first().waitFor();
     await run.page.getByRole('tab', { name: 'Apps' }).click();
     await run.page.getByTestId('app-row').first().waitFor();
+    await run.page.screenshot({ path: screenshotPath('connected-apps'), fullPage: true });
     const rows = (await run.page.getByTestId('app-row').allInnerTexts()).map((r) => r.split('\n').filter(Boolean));
     expect(rows).toEqual([
       ['Terminal', 'Code', '2h 05m'],

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clock, dayKey, dayName, duration, shownDay } from '../../src/format';
+import { clock, dayKey, dayName, duration, shownDay, timeRange } from '../../src/format';
 
 const local = (y: number, mo: number, d: number, h = 0, mi = 0, s = 0) => new Date(y, mo - 1, d, h, mi, s).getTime();
 const HOUR = 3_600_000;
@@ -11,6 +11,16 @@ describe('clock', () => {
     [local(2026, 3, 9, 23, 59, 59), '23:59'],
     [local(2026, 3, 9, 13, 7), '13:07'],
   ])('%s → %s', (ms, text) => expect(clock(ms)).toBe(text));
+});
+
+describe('time range', () => {
+  it.each([
+    [local(2026, 3, 9, 9, 0), local(2026, 3, 9, 10, 30), false, '09:00 – 10:30'],
+    [local(2026, 3, 9, 9, 0), local(2026, 3, 9, 10, 30), true, '09:00 – now'],
+    [local(2026, 3, 9, 23, 50), local(2026, 3, 10, 0, 20), false, '23:50 – 00:20'],
+    // 02:30 does not exist on 2026-03-29 in Berlin: the hour after 01:59 is 03:00
+    [local(2026, 3, 29, 1, 30), local(2026, 3, 29, 1, 30) + 3_600_000, false, '01:30 – 03:30'],
+  ])('%d to %d (live %s) → %s', (s, e, live, text) => expect(timeRange(s, e, live)).toBe(text));
 });
 
 describe('duration', () => {
