@@ -77,7 +77,7 @@ export function App() {
     if (!onActivity) return;
     const key = day.key;
     fetchDay(key).then(
-      (spans) => shownKey.current === key && setDaySpans(spans),
+      (spans) => shownKey.current === key && setDaySpans(Array.isArray(spans) ? spans : []),
       () => {}, // the previous spans stay
     );
   }, [onActivity, day.key, snapshot]);
