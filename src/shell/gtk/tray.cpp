@@ -12,14 +12,15 @@ namespace {
 
 constexpr const char* kIconName = "vemlo-tray";
 
-// The indicator takes its icon by name from a folder of ours.
+// The indicator takes its icon from a file of ours.
 std::string write_icon(std::string_view identifier, std::span<const unsigned char> png) {
   const std::filesystem::path dir = std::filesystem::path(g_get_user_cache_dir()) / identifier / "icons";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::ofstream out(dir / (std::string(kIconName) + ".png"), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return out ? dir.string() : std::string();
+  // An icon that cannot be written leaves the tray without an image.
+  return out ? (dir / (std::string(kIconName) + ".png")).string() : std::string();
 }
 
 bool decodes(std::span<const unsigned char> png) {
@@ -36,13 +37,11 @@ bool decodes(std::span<const unsigned char> png) {
 
 std::string Tray::create(std::string_view identifier, std::span<const unsigned char> png, std::string_view tooltip) {
   if (!decodes(png)) return "the tray icon image cannot be decoded";
-  const std::string icon_dir = write_icon(identifier, png);
-  AppIndicator* indicator =
-      app_indicator_new(std::string(identifier).c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  // By its full path: the XEmbed fallback looks no name up in a theme folder.
+  const std::string icon = write_icon(identifier, png);
+  AppIndicator* indicator = app_indicator_new(std::string(identifier).c_str(), icon.empty() ? kIconName : icon.c_str(),
+                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (!indicator) return "the tray icon cannot be created";
-  // An icon that cannot be written leaves the tray without an image.
-  if (!icon_dir.empty()) app_indicator_set_icon_theme_path(indicator, icon_dir.c_str());
-  app_indicator_set_icon_full(indicator, kIconName, "vemlo");
   app_indicator_set_title(indicator, std::string(tooltip).c_str());
   GtkWidget* menu = gtk_menu_new();
   if (!menu) return "the tray menu cannot be created";

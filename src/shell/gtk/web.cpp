@@ -39,7 +39,7 @@ constexpr const char* kDoorScript = R"JS((() => {
   });
   Object.defineProperty(window, 'vemlo', {
     value: Object.freeze({
-      invoke: (command, args) => post(String(command), args),
+      invoke: (command, args) => post(String(command), args).then((text) => JSON.parse(text)),
       listen: (event, handler) => {
         const id = next++;
         if (!handlers.has(event)) handlers.set(event, new Map());
@@ -64,13 +64,10 @@ struct PendingReply {
 
   void finish(const Answer& answer) {
     if (answer) {
-      JSCValue* v = jsc_value_new_from_json(context, answer->c_str());
-      if (v) {
-        webkit_script_message_reply_return_value(reply, v);
-        g_object_unref(v);
-      } else {
-        webkit_script_message_reply_return_error_message(reply, "the answer is not valid JSON");
-      }
+      // As text, parsed by the door: the page sees the members in the order written.
+      JSCValue* v = jsc_value_new_string(context, answer->c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
     } else {
       webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
     }
@@ -157,7 +154,7 @@ struct Web::Impl {
     Call call{property_text(message, "command"), property_json(message, "args"), nullptr};
     if (call.command == kStartDragging) {
       self->start_drag();
-      JSCValue* null = jsc_value_new_null(jsc_value_get_context(message));
+      JSCValue* null = jsc_value_new_string(jsc_value_get_context(message), "null");
       webkit_script_message_reply_return_value(reply, null);
       g_object_unref(null);
       return TRUE;
