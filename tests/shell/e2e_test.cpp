@@ -1,0 +1,273 @@
+// The real program in a desktop session of its own: a private Xvfb with
+// openbox and trayer, the session bus this test runs in (CTest starts it
+// under dbus-run-session) with an unlocked keyring, a temporary home and XDG
+// folders, and VEMLO_BASE_URL at a local server. The page is driven through
+// WebKitWebDriver; the tray through xdotool. Screenshots land in
+// <build>/shell-screenshots.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <rapidjson/document.h>
+
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+#include "support/process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using support::Child;
+using support::eventually;
+using support::spawn;
+using support::stop_child;
+using Env = std::map<std::string, std::string>;
+
+fs::path build_dir() { return VEMLO_BUILD_DIR; }
+fs::path program() { return build_dir() / "vemlo-desktop"; }
+
+fs::path make_temp_dir(const char* stem) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+std::string read_all(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const auto n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// The whole standard output of a short command.
+std::string output_of(const std::vector<std::string>& argv, const Env& env, const fs::path& log) {
+  Child c = spawn(argv, env, log, true);
+  if (c.pid <= 0) return {};
+  std::string out = read_all(c.out);
+  support::wait_exit(c.pid, 10s);
+  close(c.out);
+  return out;
+}
+
+// ---- the session shared by every test: X server, window manager, tray host, keyring
+
+struct Session {
+  fs::path dir;
+  support::Xvfb xvfb;
+  Child wm, tray;
+  Env env;
+};
+Session* session = nullptr;
+
+class Desktop : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) return;  // not under dbus-run-session
+    auto s = std::make_unique<Session>();
+    s->dir = make_temp_dir("vemlo-desktop-session");
+    auto x = support::start_xvfb(s->dir / "xvfb.log", "1280x800x24");
+    if (!x) return;
+    s->xvfb = *x;
+    s->env = {{"DISPLAY", s->xvfb.display}, {"HOME", (s->dir / "home").string()}, {"NO_AT_BRIDGE", "1"}};
+    fs::create_directories(s->dir / "home");
+    const fs::path ready = s->dir / "wm-ready";
+    s->wm = spawn({"openbox", "--startup", "touch " + ready.string()}, s->env, s->dir / "openbox.log");
+    eventually([&] { return fs::exists(ready); });
+    s->tray = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                     "--height", "32", "--SetDockType", "false", "--transparent", "false"},
+                    s->env, s->dir / "trayer.log");
+    // A locked keyring would open a prompt and hang the credential store.
+    support::run_command({"sh", "-c", "printf pw | gnome-keyring-daemon --unlock --components=secrets"}, s->env,
+                         s->dir / "keyring.log");
+    support::run_command({"gnome-keyring-daemon", "--start", "--components=secrets"}, s->env, s->dir / "keyring.log");
+    session = s.release();
+  }
+
+  static void TearDownTestSuite() {
+    if (!session) return;
+    stop_child(session->tray);
+    stop_child(session->wm);
+    stop_child(session->xvfb.child);
+    std::error_code ec;
+    fs::remove_all(session->dir, ec);
+    delete session;
+    session = nullptr;
+  }
+
+  void SetUp() override {
+    if (!session) GTEST_SKIP() << "needs dbus-run-session, Xvfb, openbox and trayer (scripts/setup installs them)";
+    dir_ = make_temp_dir("vemlo-desktop-test");
+    env_ = session->env;
+    env_["XDG_DATA_HOME"] = (dir_ / "data").string();
+    env_["XDG_CONFIG_HOME"] = (dir_ / "config").string();
+    env_["XDG_CACHE_HOME"] = (dir_ / "cache").string();
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(requests_mutex_);
+      requests_.push_back(req.path);
+      res.status = 404;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    server_thread_ = std::thread([this] { server_.listen_after_bind(); });
+    env_["VEMLO_BASE_URL"] = "http://127.0.0.1:" + std::to_string(port_);
+  }
+
+  void TearDown() override {
+    for (auto& c : children_) stop_child(c);
+    server_.stop();
+    if (server_thread_.joinable()) server_thread_.join();
+    if (HasFailure()) {
+      std::cerr << "logs kept in " << dir_ << "\n";
+    } else if (!dir_.empty()) {
+      std::error_code ec;
+      fs::remove_all(dir_, ec);
+    }
+  }
+
+  Child& start(std::vector<std::string> args = {}, const Env& extra = {}) {
+    args.insert(args.begin(), program().string());
+    Env env = env_;
+    for (const auto& [k, v] : extra) env[k] = v;
+    children_.push_back(spawn(args, env, dir_ / "program.log"));
+    return children_.back();
+  }
+
+  std::string x(const std::vector<std::string>& argv) { return output_of(argv, env_, dir_ / "x.log"); }
+  bool xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return support::run_command(args, env_, dir_ / "x.log");
+  }
+
+  // The main window's id, once it exists.
+  std::string main_window() {
+    std::string id;
+    eventually([&] {
+      const std::string out = x({"xdotool", "search", "--classname", "--onlyvisible", "vemlo-desktop"});
+      std::smatch m;
+      const std::string all = x({"xwininfo", "-root", "-tree"});
+      static const std::regex line(R"re((0x[0-9a-f]+) "vemlo": \("vemlo-desktop")re");
+      if (std::regex_search(all, m, line)) id = m[1];
+      return !id.empty();
+    });
+    return id;
+  }
+  std::string info(const std::string& id) { return x({"xwininfo", "-id", id}); }
+  static int field(const std::string& info, const std::string& name) {
+    std::smatch m;
+    const std::regex re(name + R"(:\s+(-?\d+))");
+    return std::regex_search(info, m, re) ? std::stoi(m[1]) : -1;
+  }
+  std::string wm_state(const std::string& id) { return x({"xprop", "-id", id, "WM_STATE"}); }
+
+  // The tray icon's centre on the screen, once it is embedded.
+  std::optional<std::pair<int, int>> tray_icon() {
+    std::optional<std::pair<int, int>> at;
+    eventually([&] {
+      const std::string all = x({"xwininfo", "-root", "-tree"});
+      std::smatch m;
+      static const std::regex line(R"re("vemlo · [^"]*": \([^)]*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+))re");
+      if (std::regex_search(all, m, line) && std::stoi(m[3]) > 0) {
+        at = std::make_pair(std::stoi(m[3]) + std::stoi(m[1]) / 2, std::stoi(m[4]) + std::stoi(m[2]) / 2);
+      }
+      return at.has_value();
+    });
+    return at;
+  }
+
+  void screenshot(const std::string& name) {
+    const fs::path out = build_dir() / "shell-screenshots" / (name + ".png");
+    fs::create_directories(out.parent_path());
+    support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string()}, env_,
+                         dir_ / "x.log");
+  }
+
+  fs::path data() const { return dir_ / "data" / "com.plimsode.vemlo-desktop" / "data"; }
+  std::string state_json() const {
+    std::ifstream in(data() / "state.json");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> requests() {
+    std::lock_guard lock(requests_mutex_);
+    return requests_;
+  }
+
+  fs::path dir_;
+  Env env_;
+  std::vector<Child> children_;
+  httplib::Server server_;
+  std::thread server_thread_;
+  int port_ = 0;
+  std::mutex requests_mutex_;
+  std::vector<std::string> requests_;
+};
+
+TEST_F(Desktop, WindowTrayAndMinimumSize) {
+  Child& app = start();
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(eventually([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  const std::string i = info(id);
+  EXPECT_EQ(field(i, "Width"), 440);
+  EXPECT_EQ(field(i, "Height"), 720);
+  EXPECT_NE(x({"xprop", "-id", id, "WM_NAME"}).find("\"vemlo\""), std::string::npos);
+  ASSERT_TRUE(tray_icon()) << "no tray icon";
+  std::this_thread::sleep_for(1s);  // the page paints
+  screenshot("window");
+  ASSERT_TRUE(xdotool({"windowsize", id, "100", "100"}));
+  EXPECT_TRUE(eventually([&] {
+    const std::string j = info(id);
+    return field(j, "Width") == 380 && field(j, "Height") == 480;
+  })) << info(id);
+  EXPECT_TRUE(support::wait_exit(app.pid, 0ms) == false) << "the program ended";
+}
+
+TEST_F(Desktop, HiddenStartsMinimized) {
+  start({"--hidden"});
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(eventually([&] { return wm_state(id).find("Iconic") != std::string::npos; })) << wm_state(id);
+}
+
+TEST_F(Desktop, SecondStartBringsTheFirstForwardAndEnds) {
+  Child& first = start();
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(eventually([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(xdotool({"windowminimize", id}));
+  ASSERT_TRUE(eventually([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
+  Child& second = start();
+  int status = -1;
+  ASSERT_TRUE(support::wait_exit(second.pid, 10s, &status)) << "the second start did not end";
+  second.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(eventually([&] { return wm_state(id).find("Normal") != std::string::npos; })) << wm_state(id);
+  EXPECT_FALSE(support::wait_exit(first.pid, 0ms)) << "the first instance ended";
+  screenshot("second-start");
+}
+
+TEST_F(Desktop, TrayQuitEndsTheProgramAndSavesTheState) {
+  Child& app = start();
+  ASSERT_FALSE(main_window().empty());
+  const auto icon = tray_icon();
+  ASSERT_TRUE(icon);
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
+  std::this_thread::sleep_for(500ms);
+  screenshot("tray-menu");
+  // Keyboard order skips the two disabled lines: log in, open, pause, quit.
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Down", "Return"}));
+  int status = -1;
+  ASSERT_TRUE(support::wait_exit(app.pid, 10s, &status));
+  app.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
+}
+
+}  // namespace
