@@ -14,6 +14,9 @@
 #include <regex>
 #include <sstream>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "support/process.hpp"
 
 namespace {
@@ -25,6 +28,13 @@ using support::eventually;
 using support::spawn;
 using support::stop_child;
 using Env = std::map<std::string, std::string>;
+
+// Generous: with the whole suite running beside it, starting a web view can
+// take many seconds.
+template <class Pred>
+bool settle(Pred pred) {
+  return eventually(pred, 30s);
+}
 
 fs::path build_dir() { return VEMLO_BUILD_DIR; }
 fs::path program() { return build_dir() / "vemlo-desktop"; }
@@ -79,7 +89,7 @@ class Desktop : public testing::Test {
     fs::create_directories(s->dir / "home");
     const fs::path ready = s->dir / "wm-ready";
     s->wm = spawn({"openbox", "--startup", "touch " + ready.string()}, s->env, s->dir / "openbox.log");
-    eventually([&] { return fs::exists(ready); });
+    settle([&] { return fs::exists(ready); });
     s->tray = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
                      "--height", "32", "--SetDockType", "false", "--transparent", "false"},
                     s->env, s->dir / "trayer.log");
@@ -144,11 +154,11 @@ class Desktop : public testing::Test {
     return support::run_command(args, env_, dir_ / "x.log");
   }
 
-  // The main window's id, once it exists.
+  // The main window's id, once it exists. A loaded machine (the whole suite
+  // at once) can take many seconds to start a web view.
   std::string main_window() {
     std::string id;
-    eventually([&] {
-      const std::string out = x({"xdotool", "search", "--classname", "--onlyvisible", "vemlo-desktop"});
+    settle([&] {
       std::smatch m;
       const std::string all = x({"xwininfo", "-root", "-tree"});
       static const std::regex line(R"re((0x[0-9a-f]+) "vemlo": \("vemlo-desktop")re");
@@ -168,7 +178,7 @@ class Desktop : public testing::Test {
   // The tray icon's centre on the screen, once it is embedded.
   std::optional<std::pair<int, int>> tray_icon() {
     std::optional<std::pair<int, int>> at;
-    eventually([&] {
+    settle([&] {
       const std::string all = x({"xwininfo", "-root", "-tree"});
       std::smatch m;
       static const std::regex line(R"re("vemlo · [^"]*": \([^)]*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+))re");
@@ -213,7 +223,7 @@ TEST_F(Desktop, WindowTrayAndMinimumSize) {
   Child& app = start();
   const std::string id = main_window();
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(eventually([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
   const std::string i = info(id);
   EXPECT_EQ(field(i, "Width"), 440);
   EXPECT_EQ(field(i, "Height"), 720);
@@ -222,7 +232,7 @@ TEST_F(Desktop, WindowTrayAndMinimumSize) {
   std::this_thread::sleep_for(1s);  // the page paints
   screenshot("window");
   ASSERT_TRUE(xdotool({"windowsize", id, "100", "100"}));
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(settle([&] {
     const std::string j = info(id);
     return field(j, "Width") == 380 && field(j, "Height") == 480;
   })) << info(id);
@@ -233,22 +243,22 @@ TEST_F(Desktop, HiddenStartsMinimized) {
   start({"--hidden"});
   const std::string id = main_window();
   ASSERT_FALSE(id.empty());
-  EXPECT_TRUE(eventually([&] { return wm_state(id).find("Iconic") != std::string::npos; })) << wm_state(id);
+  EXPECT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; })) << wm_state(id);
 }
 
 TEST_F(Desktop, SecondStartBringsTheFirstForwardAndEnds) {
   Child& first = start();
   const std::string id = main_window();
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(eventually([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
   ASSERT_TRUE(xdotool({"windowminimize", id}));
-  ASSERT_TRUE(eventually([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
+  ASSERT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
   Child& second = start();
   int status = -1;
   ASSERT_TRUE(support::wait_exit(second.pid, 10s, &status)) << "the second start did not end";
   second.pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(eventually([&] { return wm_state(id).find("Normal") != std::string::npos; })) << wm_state(id);
+  EXPECT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; })) << wm_state(id);
   EXPECT_FALSE(support::wait_exit(first.pid, 0ms)) << "the first instance ended";
   screenshot("second-start");
 }
@@ -268,6 +278,168 @@ TEST_F(Desktop, TrayQuitEndsTheProgramAndSavesTheState) {
   app.pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
+}
+
+TEST_F(Desktop, ClosingTheWindowEndsTheProgram) {
+  Child& app = start();
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", id, "key", "--clearmodifiers", "alt+F4"}));
+  int status = -1;
+  ASSERT_TRUE(support::wait_exit(app.pid, 10s, &status));
+  app.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
+}
+
+// A span counts once it lasted 20 s, so this one waits that long.
+TEST_F(Desktop, QuitEndsTheRunningSpanIntoItsDayFile) {
+  start();
+  ASSERT_FALSE(main_window().empty());
+  const fs::path editor = dir_ / "bin" / "editor";
+  fs::create_directories(editor.parent_path());
+  fs::copy_file(VEMLO_TEST_WINDOW, editor);
+  Child& other = children_.emplace_back(spawn({editor.string(), "--net-name", "notes.txt - Editor"}, env_,
+                                              dir_ / "editor.log", true));
+  const auto other_id = support::read_line(other.out, 10s);
+  ASSERT_TRUE(other_id);
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", *other_id}));
+  std::this_thread::sleep_for(21s);
+  const auto icon = tray_icon();
+  ASSERT_TRUE(icon);
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Down", "Return"}));
+  Child& app = children_.front();
+  ASSERT_TRUE(support::wait_exit(app.pid, 10s));
+  app.pid = -1;
+  EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
+  std::string days;
+  for (const auto& f : fs::directory_iterator(data() / "history")) {
+    std::ifstream in(f.path());
+    days += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(days.find("notes.txt - Editor"), std::string::npos) << days;
+}
+
+// ---- the page through WebKitWebDriver
+
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+std::string json_text(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+class Page : public Desktop {
+ protected:
+  void SetUp() override {
+    Desktop::SetUp();
+    if (IsSkipped()) return;
+    const int port = free_port();
+    Env env = env_;
+    env["VEMLO_AUTOMATION"] = "1";
+    children_.push_back(spawn({"WebKitWebDriver", "--port=" + std::to_string(port)}, env, dir_ / "driver.log"));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client_->set_read_timeout(20, 0);
+    ASSERT_TRUE(settle([&] { return static_cast<bool>(client_->Get("/status")); })) << "WebKitWebDriver did not start";
+    const auto& created = post("/session", R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":)" +
+                                              json_text(program().string()) + R"(,"args":[]}}}})");
+    ASSERT_TRUE(created.IsObject() && created.HasMember("sessionId")) << last_;
+    session_ = created["sessionId"].GetString();
+  }
+
+  void TearDown() override {
+    if (!session_.empty()) client_->Delete("/session/" + session_);
+    Desktop::TearDown();
+  }
+
+  // The "value" of a WebDriver answer (kept in doc_).
+  const rapidjson::Value& post(const std::string& path, const std::string& body) {
+    auto r = client_->Post(path, body, "application/json");
+    last_ = r ? r->body : std::string("(no answer)");
+    doc_.Parse(last_.c_str());
+    static const rapidjson::Value none;
+    if (!doc_.IsObject() || !doc_.HasMember("value")) return none;
+    return doc_["value"];
+  }
+
+  // Runs an async script in the page; it ends by calling done(text).
+  std::string run(const std::string& body) {
+    const std::string script = "const done = arguments[arguments.length - 1];\n" + body;
+    const auto& v = post("/session/" + session_ + "/execute/async", R"({"script":)" + json_text(script) + R"(,"args":[]})");
+    return v.IsString() ? v.GetString() : "(not a string: " + last_ + ")";
+  }
+
+  std::unique_ptr<httplib::Client> client_;
+  std::string session_;
+  std::string last_;
+  rapidjson::Document doc_;
+};
+
+TEST_F(Page, StateAnswersThroughTheBridge) {
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  const std::string state = run("window.vemlo.invoke('state').then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));");
+  EXPECT_TRUE(state.starts_with(R"({"version":"2.3.0","platform":"linux","prefs":{)")) << state;
+  EXPECT_EQ(run("window.vemlo.invoke('day', {date: '2000-13-01'}).then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));"), "[]");
+  EXPECT_EQ(run("window.vemlo.invoke('open_url', {url: 'x'}).then(() => done('answered'), (e) => done(String(e.message || e)));"),
+            "command open_url not found");
+  EXPECT_EQ(run("window.vemlo.invoke('day', {}).then(() => done('answered'), (e) => done(String(e.message || e)));"),
+            "command day missing required key date");
+  EXPECT_EQ(run("window.vemlo.listen('vemlo:changed', () => {}).then((off) => done(typeof off));"), "function");
+  std::this_thread::sleep_for(500ms);
+  screenshot("page");
+}
+
+TEST_F(Page, PolicyRefusesInlineScriptEvalAndOutsideFetches) {
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  const std::string script = R"JS(
+    const seen = [];
+    document.addEventListener('securitypolicyviolation', (e) => seen.push(e.effectiveDirective || e.violatedDirective));
+    window.__inline = 0;
+    const s = document.createElement('script');
+    s.textContent = 'window.__inline = 1;';
+    document.body.appendChild(s);
+    let evaluated = 'refused';
+    try { eval('1'); evaluated = 'ran'; } catch (e) {}
+    const styled = document.createElement('div');
+    styled.setAttribute('style', 'color: rgb(1, 2, 3)');
+    document.body.appendChild(styled);
+    const style = getComputedStyle(styled).color;
+    fetch('http://127.0.0.1:PORT/ping').then(() => 'fetched', () => 'refused').then((fetched) => {
+      setTimeout(() => done(JSON.stringify({inline: window.__inline, evaluated, style, fetched,
+                                             violations: seen.length})), 300);
+    });
+  )JS";
+  const std::string got = run(std::regex_replace(script, std::regex("PORT"), std::to_string(port_)));
+  EXPECT_NE(got.find(R"("inline":0)"), std::string::npos) << got;
+  EXPECT_NE(got.find(R"("evaluated":"refused")"), std::string::npos) << got;
+  EXPECT_NE(got.find(R"x("style":"rgb(1, 2, 3)")x"), std::string::npos) << got;
+  EXPECT_NE(got.find(R"("fetched":"refused")"), std::string::npos) << got;
+  EXPECT_EQ(got.find(R"("violations":0)"), std::string::npos) << got;
+  for (const auto& path : requests()) EXPECT_NE(path, "/ping");
 }
 
 }  // namespace
