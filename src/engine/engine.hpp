@@ -3,9 +3,11 @@
 // engine::Shared::lock; see shared.hpp for the rules every operation follows.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +27,9 @@ namespace agents {
 struct AgentSession;
 }
 struct ProjectsView;
+namespace api {
+class CredentialStore;
+}
 
 namespace engine {
 
@@ -69,6 +74,11 @@ struct Engine : State {
 
   // ---- server link
   std::optional<std::string> device_token;
+  // Where the token lives outside memory; set once at start-up. None stands
+  // for a system without a credential store.
+  std::shared_ptr<api::CredentialStore> credentials;
+  // The requests' time-out when not the client's own 20 s; tests shorten it.
+  std::optional<std::chrono::milliseconds> request_timeout;
   std::int64_t next_flush_at = 0;
   std::int64_t next_refresh_at = 0;
   std::int64_t next_poll_at = 0;

@@ -23,4 +23,11 @@ inline std::int64_t sat_sub(std::int64_t a, std::int64_t b) {
   return r;
 }
 
+// Seconds from the account as milliseconds; absurd values saturate rather
+// than wrap into negative times.
+inline std::int64_t seconds_to_ms(std::uint64_t seconds) {
+  if (seconds > static_cast<std::uint64_t>(kTimeMax) / 1000) return kTimeMax;
+  return static_cast<std::int64_t>(seconds) * 1000;
+}
+
 }  // namespace store

@@ -8,19 +8,6 @@
 
 namespace store {
 
-namespace {
-
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-// Seconds from the account as milliseconds; absurd values saturate rather
-// than wrap into negative limits.
-std::int64_t seconds_to_ms(std::uint64_t seconds) {
-  if (seconds > static_cast<std::uint64_t>(kMax) / 1000) return kMax;
-  return static_cast<std::int64_t>(seconds) * 1000;
-}
-
-}  // namespace
-
 SpanRules span_rules(const std::optional<TrackerSettings>& settings) {
   return SpanRules{
       .idle_limit_ms = settings ? seconds_to_ms(settings->idleTimeoutSeconds) : limits::kDefaultIdleLimitMs,

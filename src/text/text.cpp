@@ -80,7 +80,8 @@ std::string_view trim(std::string_view s) {
 }  // namespace text
 
 std::string clip(std::string_view s, std::size_t limit) {
-  if (text::utf16_len(s) <= limit) return std::string(s);
+  // No character takes more UTF-16 units than UTF-8 bytes.
+  if (s.size() <= limit || text::utf16_len(s) <= limit) return std::string(s);
   std::string out;
   std::size_t units = 0;
   const std::size_t keep = limit == 0 ? 0 : limit - 1;

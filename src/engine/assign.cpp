@@ -1,0 +1,93 @@
+// Assigning activity to a project: one rule per qualifying target, created on
+// the server one after the other, then the projects view reloaded.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "api/api.hpp"
+#include "engine/act.hpp"
+#include "engine/assign.hpp"
+#include "engine/projects.hpp"
+#include "engine/server_link.hpp"
+#include "engine/projects_view.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kRuleSources = {"web", "app", "code"};
+// At most this many rules per assignment; targets of other sources do not count.
+constexpr int kMaxRules = 4;
+
+bool qualifies(const RuleTarget& t) {
+  return std::find(kRuleSources.begin(), kRuleSources.end(), t.source) != kRuleSources.end();
+}
+
+// The members in ascending byte order of their names.
+std::string rule_body(const RuleTarget& t, const std::string& project_id) {
+  std::string out;
+  json::Writer w(out);
+  w.begin_object();
+  w.member("pattern", std::string_view(t.pattern));
+  w.member("projectId", std::string_view(project_id));
+  w.member("source", std::string_view(t.source));
+  w.end_object();
+  return out;
+}
+
+ProjectsView& view_of(Engine& e) {
+  if (!e.projects) e.projects.emplace();
+  return *e.projects;
+}
+
+}  // namespace
+
+void set_projects_busy(const Shared& shared, bool busy) {
+  auto g = shared.lock();
+  view_of(*g).busy = busy;
+  shared.emit(std::move(g));
+}
+
+void finish_assign(const Shared& shared, const std::optional<ApiError>& error) {
+  auto g = shared.lock();
+  ProjectsView& view = view_of(*g);
+  view.busy = false;
+  if (error) view.error = "Could not assign: " + error->message;
+  shared.emit(std::move(g));
+}
+
+void assign_project(const Shared& shared, const Action::AssignProject& action) {
+  auto g = shared.lock();
+  const bool linked = g->connected();
+  shared.emit_if_changed(std::move(g));
+  if (!linked) return;
+
+  set_projects_busy(shared, true);
+  const Api api = api_context(shared, true);
+  // Signed out meanwhile: nothing to send, and the sign-out removed the view
+  // with its busy flag.
+  if (!api.token) return;
+  std::optional<ApiError> error;
+  int sent = 0;
+  for (const RuleTarget& target : action.targets) {
+    if (!qualifies(target)) continue;
+    if (sent == kMaxRules) break;
+    ++sent;
+    auto rule = api::request<Rule>(api, api::Method::post, "/rules", rule_body(target, action.projectId));
+    if (!rule) {
+      error = std::move(rule.error());
+      break;
+    }
+  }
+  if (error && error->status == 401) {
+    set_projects_busy(shared, false);
+    record_api_error(shared, std::move(*error));
+    return;
+  }
+  load_projects(shared, true);
+  finish_assign(shared, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+// The assign-project arm, which carries its own requests.
+#pragma once
+
+#include "engine/action.hpp"
+#include "engine/shared.hpp"
+
+namespace engine {
+
+// Creates a rule per qualifying target, then reloads the projects.
+void assign_project(const Shared& shared, const Action::AssignProject& action);
+
+}  // namespace engine

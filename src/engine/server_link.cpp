@@ -1,0 +1,41 @@
+#include "engine/server_link.hpp"
+
+#include "common/clock.hpp"
+#include "engine/disconnect.hpp"
+
+namespace engine {
+
+Api api_context(const Shared& shared, bool with_token) {
+  auto g = shared.lock();
+  const std::string& base = with_token && g->connection ? g->connection->baseUrl : g->base_url;
+  std::optional<std::string> token = with_token ? g->device_token : std::nullopt;
+  Api api = api::client(base, std::move(token), g->device_name, g->version);
+  if (g->request_timeout) api.http_client.timeout = *g->request_timeout;
+  g.unlock();
+  return api;
+}
+
+void record_api_error(const Shared& shared, const ApiError& error) {
+  if (error.status == 401) {
+    if (!detail::disconnect_link(shared, false, error.token)) return;  // the link it was sent for is gone
+    auto g = shared.lock();
+    g->sync.lastError = std::string(kSignedOut);
+    g->sync.lastOkAt.reset();
+    g->sync.lastErrorAt = now_ms();
+    g->state_dirty = true;
+    g->changed = true;
+    shared.emit_if_changed(std::move(g));
+    return;
+  }
+  auto g = shared.lock();
+  g->sync.lastError = error.message;
+  g->sync.lastErrorAt = now_ms();
+  g->state_dirty = true;
+  shared.emit(std::move(g));
+}
+
+void open_web_url(Host& host, std::string_view url) {
+  if (url.starts_with("https://") || url.starts_with("http://")) host.open_url(std::string(url));
+}
+
+}  // namespace engine
