@@ -81,7 +81,8 @@ bool invoke_handler(App& app, Call& call) {
       }
       auto done = act(shared, m->value);
       if (!done) {
-        reply(std::unexpected(invalid_arg(name, "action", done.error())));
+        reply(std::unexpected(done.error().unreadable ? invalid_arg(name, "action", done.error().text)
+                                                      : std::move(done.error().text)));
       } else {
         reply(std::string("null"));
       }

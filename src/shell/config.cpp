@@ -6,7 +6,7 @@
 
 #include "common/panic.hpp"
 #include "shell/assets.hpp"
-#include "shell/version.hpp"
+#include "common/version.hpp"
 
 namespace shell {
 
@@ -27,7 +27,7 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 Context generate_context() {
   Context c;
   c.product_name = "vemlo Desktop";
-  c.version = std::string(kVersion);
+  c.version = std::string(::kVersion);
   c.identifier = "com.plimsode.vemlo-desktop";
   c.description = "vemlo Desktop: tracks the apps you work in, only while you are active.";
   c.package_name = "vemlo-desktop";

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "api/base_url.hpp"
 #include "common/clock.hpp"
 #include "engine/snapshot.hpp"
 #include "engine/store_files.hpp"
@@ -30,8 +31,7 @@ std::optional<std::string> env_text(const char* name) {
 }  // namespace
 
 std::string base_url(const std::optional<std::string>& env_base_url) {
-  if (env_base_url && !env_base_url->empty()) return *env_base_url;
-  return std::string(kDefaultBaseUrl);
+  return api::application_base_url(env_base_url ? env_base_url->c_str() : nullptr);
 }
 
 std::string device_name(const std::optional<std::string>& computername, const std::optional<std::string>& hostname) {

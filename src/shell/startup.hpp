@@ -19,8 +19,6 @@ namespace shell {
 
 class App;
 
-// The web application's origin when VEMLO_BASE_URL does not name one.
-inline constexpr std::string_view kDefaultBaseUrl = "https://vemlo.app";
 inline constexpr std::string_view kHiddenArg = "--hidden";
 
 // The program's own names: its samples are never tracked.

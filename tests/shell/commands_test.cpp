@@ -2,6 +2,9 @@
 
 #include <rapidjson/document.h>
 
+#include "api/records.hpp"
+#include "engine/projects_view.hpp"
+
 #include "engine/snapshot.hpp"
 #include "shell/commands.hpp"
 #include "shell/state_answer.hpp"
@@ -43,6 +46,12 @@ TEST(StateAnswer, KeysOrderAndAbsentMembers) {
       {"plain", [](engine::Snapshot&) {}, kAlwaysKeys},
       {"observer error", [](engine::Snapshot& s) { s.observerError = "no display"; },
        with(kAlwaysKeys, "canReadTitles", "observerError")},
+      {"projects view", [](engine::Snapshot& s) { s.projects.emplace(); }, with(kAlwaysKeys, "", "projects")},
+      {"both", [](engine::Snapshot& s) {
+         s.observerError = "x";
+         s.projects.emplace();
+       },
+       with(with(kAlwaysKeys, "canReadTitles", "observerError"), "", "projects")},
   };
   for (const auto& c : cases) {
     engine::Snapshot s;
@@ -66,6 +75,29 @@ TEST(StateAnswer, NullsAndValues) {
   EXPECT_NE(a.find(R"("outboxSize":3,"settings":null,)"), std::string::npos) << a;
   EXPECT_TRUE(a.ends_with(R"("knownApps":[{"bundleId":"org.a","app":"A \"quoted\""}],)"
                           R"("browsers":[{"bundleId":"firefox","app":"Firefox","access":"not-asked"}]})"))
+      << a;
+}
+
+TEST(StateAnswer, ProjectsObjectLeavesOutAbsentMembers) {
+  engine::Snapshot s;
+  auto& v = s.projects.emplace();
+  v.busy = true;
+  std::string a = shell::state_answer(s);
+  EXPECT_TRUE(a.ends_with(R"("projects":{"projects":[],"rules":[],"busy":true}})")) << a;
+  v.projects = {Project{"p1", "Web", "WEB", "#fff", std::nullopt}, Project{"p2", "App", "APP", "#000", "Acme"}};
+  v.rules = {Rule{"r1", "web", "example.com", "p1"}};
+  a = shell::state_answer(s);
+  EXPECT_TRUE(a.ends_with(R"("projects":{"projects":[{"id":"p1","name":"Web","code":"WEB","color":"#fff","clientName":null},)"
+                          R"({"id":"p2","name":"App","code":"APP","color":"#000","clientName":"Acme"}],)"
+                          R"("rules":[{"id":"r1","source":"web","pattern":"example.com","projectId":"p1"}],"busy":true}})"))
+      << a;
+  v.projects.clear();
+  v.rules.clear();
+  v.fetchedAt = 1700000000000;
+  v.error = "offline";
+  v.busy = false;
+  a = shell::state_answer(s);
+  EXPECT_TRUE(a.ends_with(R"("projects":{"projects":[],"rules":[],"fetchedAt":1700000000000,"error":"offline","busy":false}})"))
       << a;
 }
 
@@ -125,10 +157,41 @@ TEST_F(Commands, DayAnswersSpansAndNeverFails) {
 TEST_F(Commands, BlocksNeedsADate) {
   EXPECT_EQ(call("blocks", "{}"), shell::Answer(std::unexpected(std::string("command blocks missing required key date"))));
   EXPECT_EQ(call("blocks", R"({"date":"2026-12-17"})"), shell::Answer(std::unexpected(std::string("not-connected"))));
+  EXPECT_EQ(call("blocks", R"({"date":"17.12.2026"})"), shell::Answer(std::unexpected(std::string("Invalid day"))));
 }
 
 TEST_F(Commands, ActNeedsAnAction) {
   EXPECT_EQ(call("act", "{}"), shell::Answer(std::unexpected(std::string("command act missing required key action"))));
+}
+
+TEST_F(Commands, ActReadsTheActionAndRunsTheDispatcher) {
+  // Unreadable actions: the error names what is wrong, and nothing happens.
+  struct Bad {
+    const char* action;
+    std::vector<const char*> mentions;
+  };
+  const std::vector<Bad> bad = {
+      {R"({})", {"internally tagged enum Action", "type"}},
+      {R"({"type":"Set-Paused","paused":true})", {"Set-Paused", "connect", "assign-project"}},
+      {R"({"type":"set-paused"})", {"paused"}},
+      {R"({"type":"set-paused","paused":"yes"})", {"invalid type", "paused"}},
+      {R"({"type":"set-paused","paused":true,"paused":false})", {"paused"}},
+      {R"({"type":"assign-project","projectId":"p","targets":[{"source":"web"}]})", {"pattern"}},
+      {R"("set-paused")", {"invalid type"}},
+  };
+  for (const auto& b : bad) {
+    const auto a = call("act", std::string(R"({"action":)") + b.action + "}");
+    ASSERT_FALSE(a) << b.action;
+    EXPECT_TRUE(a.error().starts_with("invalid args `action` for command `act`: ")) << a.error();
+    for (const char* m : b.mentions) EXPECT_NE(a.error().find(m), std::string::npos) << a.error() << " / " << m;
+  }
+  EXPECT_FALSE(shell.app.shared()->lock()->prefs.paused);
+  EXPECT_TRUE(shell.platform.log().empty());
+
+  // A readable one answers null and takes effect, other members ignored.
+  EXPECT_EQ(call("act", R"({"action":{"type":"set-paused","paused":true,"extra":1}})"), shell::Answer(std::string("null")));
+  EXPECT_TRUE(shell.app.shared()->lock()->prefs.paused);
+  EXPECT_EQ(shell.platform.log(), std::vector<std::string>{"emit vemlo:changed null"});
 }
 
 TEST(CommandsUnmanaged, RefusedBeforeTheEngineExists) {

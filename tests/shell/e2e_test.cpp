@@ -280,6 +280,23 @@ TEST_F(Desktop, TrayQuitEndsTheProgramAndSavesTheState) {
   EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
 }
 
+TEST_F(Desktop, TrayPausePausesTracking) {
+  start();
+  ASSERT_FALSE(main_window().empty());
+  const auto icon = tray_icon();
+  ASSERT_TRUE(icon);
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Return"}));
+  EXPECT_TRUE(settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; })) << state_json();
+  // The menu follows: "Resume tracking" in place of "Pause tracking".
+  EXPECT_TRUE(settle([&] { return x({"xwininfo", "-root", "-tree"}).find("\"vemlo · Paused\"") != std::string::npos; }));
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
+  std::this_thread::sleep_for(500ms);
+  screenshot("tray-paused");
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+}
+
 TEST_F(Desktop, ClosingTheWindowEndsTheProgram) {
   Child& app = start();
   const std::string id = main_window();

@@ -131,6 +131,14 @@ TEST_F(TrayMenu, WindowAndExitItems) {
   EXPECT_EQ(shell.platform.log(), std::vector<std::string>{"exit 0"});
 }
 
+TEST_F(TrayMenu, PauseAndResumeRunTheAction) {
+  shell::on_tray_menu(shell.app, "pause");
+  EXPECT_TRUE(shell.app.shared()->lock()->prefs.paused);
+  shell::on_tray_menu(shell.app, "resume");
+  EXPECT_FALSE(shell.app.shared()->lock()->prefs.paused);
+  EXPECT_EQ(shell.platform.log(), (std::vector<std::string>{"emit vemlo:changed null", "emit vemlo:changed null"}));
+}
+
 TEST_F(TrayMenu, NoWindowNothingHappens) {
   shell.platform.has_window = false;
   shell::on_tray_menu(shell.app, "open");
