@@ -15,14 +15,14 @@
 #include <rapidjson/document.h>
 
 #include "agents/session.hpp"
+#include "common/clock.hpp"
 
 namespace agents {
 
 namespace fs = std::filesystem;
 
 inline constexpr std::int64_t kScanPauseMs = 10'000;
-inline constexpr std::int64_t kRecentMs = 600'000;  // logs older than this are ignored; git facts expire
-inline constexpr std::int64_t kDayMs = 86'400'000;
+using ::kDayMs;
 inline constexpr std::uint64_t kHeadBytes = 65'536;
 inline constexpr std::uint64_t kTailBytes = 262'144;
 inline constexpr int kSubagentDepth = 2;             // folder levels searched below "subagents"

@@ -1,10 +1,7 @@
 #include "agents/run.hpp"
 
-#include <chrono>
-#include <thread>
-
-#include "agents/agents.hpp"
-#include "common/clock.hpp"
+#include <condition_variable>
+#include <mutex>
 
 namespace agents {
 
@@ -24,18 +21,21 @@ void run_once(const engine::Shared& shared, const std::function<std::vector<Agen
   shared.emit_if_changed(std::move(guard));
 }
 
-void run(engine::Shared shared) {
+void run(engine::Shared shared, std::stop_token stop, std::chrono::milliseconds pause) {
   ScanCache cache;  // this thread's alone
-  for (;;) {
-    run_once(shared, [&cache] {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  while (!stop.stop_requested()) {
+    run_once(shared, [&] {
       const auto home = home_folder();
       if (!home) return std::vector<AgentSession>{};
-      return scan(cache, *home, now_ms());
+      return scan(cache, *home, shared.now());
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(kScanPauseMs));
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, pause, [] { return false; });
   }
 }
 
 }  // namespace agents
 
-void agents_thread_main(engine::Shared shared) { agents::run(std::move(shared)); }
+void agents_thread_main(engine::Shared shared, std::stop_token stop) { agents::run(std::move(shared), stop); }

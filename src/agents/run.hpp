@@ -2,9 +2,12 @@
 // its result stored into the engine under it.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
+#include "agents/agents.hpp"
 #include "agents/session.hpp"
 #include "engine/shared.hpp"
 
@@ -16,10 +19,13 @@ namespace agents {
 // change again. Storing the list does not itself count as a change.
 void run_once(const engine::Shared& shared, const std::function<std::vector<AgentSession>()>& scan);
 
-// The endless loop, with the scan cache living in it.
-[[noreturn]] void run(engine::Shared shared);
+// The loop, with the scan cache living in it: a pass, then the pause, until
+// `stop` is requested (never, without a stop source); a stop cuts the pause
+// short. Scans take their time from the engine's clock.
+void run(engine::Shared shared, std::stop_token stop = {},
+         std::chrono::milliseconds pause = std::chrono::milliseconds(kScanPauseMs));
 
 }  // namespace agents
 
 // Thread entry for the scanner.
-[[noreturn]] void agents_thread_main(engine::Shared shared);
+void agents_thread_main(engine::Shared shared, std::stop_token stop = {});

@@ -8,6 +8,10 @@
 
 namespace agents {
 
+// Logs older than this are ignored and git facts expire; the tick considers
+// only sessions written within it.
+inline constexpr std::int64_t kRecentMs = 600'000;
+
 // The front end that ran a session; these three values are the only ones produced.
 enum class AgentKind : std::uint8_t {
   command_line = 0,      // a terminal front end

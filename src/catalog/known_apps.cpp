@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/text.hpp"
 #include "text/unicode.hpp"
 
 namespace engine {
@@ -112,7 +113,7 @@ constexpr Row kRows[] = {
     {"com.apple.systempreferences", "System Settings", "admin", K::other, false},
     {"com.apple.finder", "Finder", std::nullopt, K::file_manager, false},
     {"com.openai.chat", "ChatGPT", "ai", K::other, false},
-    {"com.anthropic.claudefordesktop", "Claude", "ai", K::other, false},
+    {AGENT_DESKTOP_BUNDLE_ID, "Claude", "ai", K::other, false},
     {"ai.perplexity.mac", "Perplexity", "ai", K::other, false},
     {"com.apple.TV", "TV", "video", K::other, false},
     {"org.videolan.vlc", "VLC", "video", K::other, false},
@@ -134,7 +135,7 @@ constexpr Row kRows[] = {
     {"code.exe", "VS Code", "code", K::editor, false},
     {"cursor.exe", "Cursor", "code", K::editor, false},
     {"windowsterminal.exe", "Terminal", "code", K::terminal, false},
-    {"claude.exe", "Claude", "ai", K::other, false},
+    {AGENT_DESKTOP_EXE, "Claude", "ai", K::other, false},
     {"figma.exe", "Figma", "design", K::document, false},
     {"winword.exe", "Word", "writing", K::document, false},
     {"excel.exe", "Excel", "docs", K::document, false},
@@ -168,6 +169,10 @@ KnownAppInfo lookup_known_app(std::string_view id) {
     if (id.starts_with(row.id)) return row.info();
   }
   return {};
+}
+
+bool is_agent_desktop_app(std::string_view id) {
+  return id == AGENT_DESKTOP_BUNDLE_ID || text::iequals_ascii(id, AGENT_DESKTOP_EXE);
 }
 
 bool is_supported_browser(std::string_view exe) {

@@ -38,6 +38,17 @@ struct KnownAppInfo {
 // given only. Unknown identifiers give the default info.
 KnownAppInfo lookup_known_app(std::string_view id);
 
+// The coding agent's own desktop application, whose windows belong to its
+// desktop sessions: the macOS bundle id exactly, the Windows executable with
+// ASCII case ignored. Both are also rows of the catalogue.
+inline constexpr std::string_view AGENT_DESKTOP_BUNDLE_ID = "com.anthropic.claudefordesktop";
+inline constexpr std::string_view AGENT_DESKTOP_EXE = "claude.exe";
+bool is_agent_desktop_app(std::string_view id);
+
+// Lower-cased words of a window title that mark a call in a meeting-capable
+// application.
+inline constexpr std::array<std::string_view, 5> MEETING_WORDS = {"call", "anruf", "huddle", "meeting", "besprechung"};
+
 // Browser executables whose pages the tracker can describe, compared byte for byte.
 inline constexpr std::array<std::string_view, 6> SUPPORTED_BROWSERS = {
     "chrome.exe", "msedge.exe", "brave.exe", "vivaldi.exe", "opera.exe", "firefox.exe",

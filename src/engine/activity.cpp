@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/ids.hpp"
 #include "engine/store_filing.hpp"
 #include "sessions/sessions.hpp"
 #include "store/days.hpp"
@@ -35,8 +34,8 @@ void extend(Span& s, const Activity& a, bool is_private, std::int64_t now) {
   s.is_private = is_private;
 }
 
-Span start_span(const Activity& a, bool is_private, std::int64_t now) {
-  return Span{.id = ids::new_uuid(),
+Span start_span(const Engine& e, const Activity& a, bool is_private, std::int64_t now) {
+  return Span{.id = e.ports.new_id(),
               .subject = a.subject,
               .kind = a.kind,
               .app = a.app,
@@ -70,7 +69,7 @@ void record_activity(Engine& e, Activity a, std::int64_t now) {
   if (running && now < running->endedAt) {
     // The clock went back: the span keeps what it had and a new one starts now.
     if (store::sat_sub(running->endedAt, running->startedAt) >= rules.min_ms) finished = std::move(running);
-    running = start_span(a, is_private, now);
+    running = start_span(e, a, is_private, now);
     recent.reset();
     try_resume = false;
   } else if (running && running->subject == a.subject && store::sat_sub(now, running->endedAt) <= rules.idle_limit_ms &&
@@ -80,7 +79,7 @@ void record_activity(Engine& e, Activity a, std::int64_t now) {
   } else if (running) {
     finished = store::finish_span(e.tracker, now, false, rules);
     if (finished) {
-      running = start_span(a, is_private, now);
+      running = start_span(e, a, is_private, now);
       try_resume = false;
     }
   }
@@ -92,7 +91,7 @@ void record_activity(Engine& e, Activity a, std::int64_t now) {
       extend(*running, a, is_private, now);
       resumed = true;
     } else {
-      running = start_span(a, is_private, now);
+      running = start_span(e, a, is_private, now);
     }
   }
 
@@ -102,7 +101,7 @@ void record_activity(Engine& e, Activity a, std::int64_t now) {
 
   std::vector<Session> changed_sessions;
   const bool visible_after = visible(running);
-  if (visible_after) changed_sessions = sessions::add_span(e.sessions, *running, store::session_gap(e.settings));
+  if (visible_after) changed_sessions = sessions::add_span(e.sessions, *running, store::session_gap(e.settings), e.ports.new_id);
   store::queue_sessions(e, std::move(changed_sessions));
 
   const std::optional<std::string> id_after = running ? std::optional(running->id) : std::nullopt;

@@ -16,6 +16,7 @@
 
 #include "engine/boxed.hpp"
 #include "engine/browser_access.hpp"
+#include "engine/ports.hpp"
 #include "store/records.hpp"
 #include "store/state.hpp"
 
@@ -55,6 +56,9 @@ struct Engine : State {
 
   // ---- projects (none until the account's projects were asked for)
   Boxed<ProjectsView> projects;
+
+  // ---- the world as the logic sees it; set before the record is shared
+  Ports ports = system_ports();
 
   // ---- identity, set once at start-up
   std::string base_url;

@@ -31,8 +31,9 @@ void Guard::unlock() {
 }
 
 Shared::Shared(Engine engine, std::shared_ptr<Host> host)
-    : cell_(std::make_shared<detail::Cell>(std::move(engine))), host_(std::move(host)) {
+    : clock_(engine.ports.now), cell_(std::make_shared<detail::Cell>(std::move(engine))), host_(std::move(host)) {
   if (!host_) panic("the engine needs a host");
+  if (!clock_ || !cell_->engine.ports.new_id || !cell_->engine.ports.detect_page) panic("the engine needs its ports");
 }
 
 Guard Shared::lock() const { return Guard(*cell_, std::unique_lock<std::mutex>(cell_->mutex)); }

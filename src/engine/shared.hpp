@@ -15,6 +15,7 @@
 // nests it, and nothing holds it across an HTTP call or a call into the host.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,15 +70,22 @@ class Shared {
   std::optional<Guard> try_lock() const;
 
   Host& host() const noexcept { return *host_; }
+  // The record's clock port, read without the lock (it is fixed once the
+  // record is shared): code outside the engine takes its times from here too.
+  std::int64_t now() const { return clock_(); }
 
   // The two notification steps, defined with the snapshot they hand over.
   // emit: with the lock held clears changed and builds the snapshot and
   // today's total, releases the lock, then calls Host::changed.
   // emit_if_changed: the same when changed was set, else only releases.
+  // Without a time they read the clock port; a replayed sample passes its own.
   void emit(Guard guard) const;
+  void emit(Guard guard, std::int64_t now) const;
   void emit_if_changed(Guard guard) const;
+  void emit_if_changed(Guard guard, std::int64_t now) const;
 
  private:
+  Clock clock_;  // copied before the record moves into its cell
   std::shared_ptr<detail::Cell> cell_;
   std::shared_ptr<Host> host_;
 };

@@ -5,19 +5,12 @@
 
 #include "catalog/known_apps.hpp"
 #include "text/unicode.hpp"
-#include "common/clock.hpp"
 #include "engine/store_days.hpp"
 #include "engine/store_filing.hpp"
 #include "observe/observation.hpp"
 #include "store/days.hpp"
 
 namespace engine {
-
-#ifdef _WIN32
-const char* const kPlatform = "win32";
-#else
-const char* const kPlatform = "linux";
-#endif
 
 namespace {
 
@@ -72,8 +65,9 @@ std::vector<BrowserEntry> browsers(const Engine& e, const std::vector<KnownApp>&
 
 }  // namespace
 
-Snapshot snapshot(Engine& e) {
-  const std::int64_t now = now_ms();
+Snapshot snapshot(Engine& e) { return snapshot(e, e.ports.now()); }
+
+Snapshot snapshot(Engine& e, std::int64_t now) {
   Snapshot s;
   s.version = e.version;
   s.platform = kPlatform;
@@ -95,8 +89,10 @@ Snapshot snapshot(Engine& e) {
   return s;
 }
 
-std::int64_t today_total_ms(Engine& e) {
-  const std::string key = store::day_key(now_ms());
+std::int64_t today_total_ms(Engine& e) { return today_total_ms(e, e.ports.now()); }
+
+std::int64_t today_total_ms(Engine& e, std::int64_t now) {
+  const std::string key = store::day_key(now);
   const auto window = store::day_window(key);
   if (!window) return 0;
   std::int64_t total = 0;
@@ -106,22 +102,33 @@ std::int64_t today_total_ms(Engine& e) {
 }
 
 void Shared::emit(Guard guard) const {
+  const std::int64_t now = guard->ports.now();
+  emit(std::move(guard), now);
+}
+
+void Shared::emit(Guard guard, std::int64_t now) const {
   guard->changed = false;
-  Snapshot snap = snapshot(*guard);
-  const std::int64_t total = today_total_ms(*guard);
+  Snapshot snap = snapshot(*guard, now);
+  const std::int64_t total = today_total_ms(*guard, now);
   guard.unlock();
   host_->changed(snap, total);
 }
 
 void Shared::emit_if_changed(Guard guard) const {
-  if (!std::exchange(guard->changed, false)) return;
+  if (!guard->changed) return;
   emit(std::move(guard));
+}
+
+void Shared::emit_if_changed(Guard guard, std::int64_t now) const {
+  if (!guard->changed) return;
+  emit(std::move(guard), now);
 }
 
 void stop(const Shared& shared) {
   auto guard = shared.lock();
-  store::end_open_span(*guard, false, now_ms());
-  shared.emit_if_changed(std::move(guard));
+  const std::int64_t now = guard->ports.now();
+  store::end_open_span(*guard, false, now);
+  shared.emit_if_changed(std::move(guard), now);
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/browser_access.hpp"
+#include "engine/platform_name.hpp"
 #include "engine/projects_view.hpp"
 #include "engine/shared.hpp"
 #include "store/records.hpp"
@@ -29,9 +30,6 @@ struct BrowserEntry {
   bool operator==(const BrowserEntry&) const = default;
 };
 
-// "win32" on Windows; the page only tells macOS apart, so the Linux build says "linux".
-extern const char* const kPlatform;
-
 struct Snapshot {
   std::string version;
   std::string platform;
@@ -50,7 +48,10 @@ struct Snapshot {
   Boxed<ProjectsView> projects;  // only with a device token
 };
 
+// At the given time, or without one at the record's clock.
+Snapshot snapshot(Engine& e, std::int64_t now);
 Snapshot snapshot(Engine& e);
+std::int64_t today_total_ms(Engine& e, std::int64_t now);
 std::int64_t today_total_ms(Engine& e);
 
 // The stop hook: ends the running span at now, files it and saves, then notifies.

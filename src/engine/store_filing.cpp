@@ -30,7 +30,7 @@ void record_span(engine::Engine& e, Span span, std::int64_t now) {
   std::ranges::stable_sort(list, {}, &Span::startedAt);
   e.dirty_days.insert(key);
 
-  queue_sessions(e, sessions::add_span(e.sessions, span, session_gap(e.settings)));
+  queue_sessions(e, sessions::add_span(e.sessions, span, session_gap(e.settings), e.ports.new_id));
 
   if (e.connected() && !e.push_soon) {
     e.push_soon = true;

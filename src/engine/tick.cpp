@@ -6,7 +6,6 @@
 
 #include "catalog/known_apps.hpp"
 #include "text/unicode.hpp"
-#include "common/clock.hpp"
 #include "text/text.hpp"
 #include "engine/activity.hpp"
 #include "engine/page_address.hpp"
@@ -27,9 +26,7 @@ constexpr std::size_t kAppNameUnits = 80;
 constexpr std::size_t kTitleUnits = 300;
 constexpr std::size_t kPageAddressUnits = 2000;
 constexpr std::size_t kPageLabelUnits = 200;
-constexpr std::int64_t kAgentRecentMs = 600'000;
 constexpr std::size_t kAgentTitleMinChars = 4;
-constexpr std::array<std::string_view, 5> kMeetingWords = {"call", "anruf", "huddle", "meeting", "besprechung"};
 
 std::optional<std::string> non_blank(const std::optional<std::string>& s) {
   if (!s || text::trim(*s).empty()) return std::nullopt;
@@ -40,7 +37,7 @@ std::optional<std::string> non_blank(const std::optional<std::string>& s) {
 bool has_meeting_word(std::string_view title) {
   const std::string lower = unicode::to_lower(title);
   std::string word;
-  auto is_meeting = [&] { return std::find(kMeetingWords.begin(), kMeetingWords.end(), word) != kMeetingWords.end(); };
+  auto is_meeting = [&] { return std::find(MEETING_WORDS.begin(), MEETING_WORDS.end(), word) != MEETING_WORDS.end(); };
   for (std::size_t pos = 0; pos < lower.size();) {
     const std::size_t at = pos;
     if (unicode::is_alnum(unicode::next_char(lower, pos))) {
@@ -66,7 +63,7 @@ bool page_step(const Engine& e, const observe::Observation& obs, Activity& a) {
   if (!obs.url) return false;
   const auto address = page_address(*obs.url);
   if (!address) return false;
-  const auto answer = webpage::detect(*address, detector_title.value_or(""));
+  const auto answer = e.ports.detect_page(*address, detector_title.value_or(""));
   if (!answer) return false;
   auto detected = webpage::parse_detected(*answer);
   if (!detected) return false;
@@ -94,7 +91,7 @@ bool page_step(const Engine& e, const observe::Observation& obs, Activity& a) {
 void agent_step(const Engine& e, std::int64_t now, Activity& a) {
   using agents::AgentKind;
   std::vector<AgentKind> wanted;
-  if (a.bundleId == "com.anthropic.claudefordesktop" || text::iequals_ascii(a.bundleId, "claude.exe")) {
+  if (is_agent_desktop_app(a.bundleId)) {
     wanted = {AgentKind::desktop_app};
   } else {
     switch (lookup_known_app(a.bundleId).kind) {
@@ -107,7 +104,7 @@ void agent_step(const Engine& e, std::int64_t now, Activity& a) {
   if (!e.agent_sessions) return;
   std::vector<const agents::AgentSession*> candidates;
   for (const auto& s : *e.agent_sessions)
-    if (std::find(wanted.begin(), wanted.end(), s.kind) != wanted.end() && now - s.updated <= kAgentRecentMs)
+    if (std::find(wanted.begin(), wanted.end(), s.kind) != wanted.end() && now - s.updated <= agents::kRecentMs)
       candidates.push_back(&s);
   if (candidates.empty()) return;
 
@@ -255,14 +252,14 @@ void tick_locked(const Shared& shared, Guard guard, const observe::Observation& 
       idle_path(e, obs, now);
     close_gap_sessions(e, now);
   }
-  shared.emit_if_changed(std::move(guard));
+  shared.emit_if_changed(std::move(guard), now);
 }
 
 }  // namespace
 
 void tick(const Shared& shared, const observe::Observation& obs) {
   auto guard = shared.lock();
-  const std::int64_t now = now_ms();  // read under the lock: samples stay in order
+  const std::int64_t now = guard->ports.now();  // read under the lock: samples stay in order
   tick_locked(shared, std::move(guard), obs, now);
 }
 

@@ -51,7 +51,7 @@ Session close_at(Sessions& sessions, std::size_t index) {
   return removed;
 }
 
-std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t gap) {
+std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t gap, const ids::NewId& new_id) {
   std::vector<Session> result;
   auto found = std::find_if(sessions.open.begin(), sessions.open.end(),
                             [&](const Session& s) { return s.key == span.subject; });
@@ -75,7 +75,7 @@ std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t
       if (span.endedAt > limit && is_last) {
         // Full: the rest of the span starts the next session where this one stopped.
         result.push_back(close_at(sessions, index));
-        auto more = add_span(sessions, span, 0);
+        auto more = add_span(sessions, span, 0, new_id);
         result.insert(result.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
       } else {
         result.push_back(session);
@@ -102,7 +102,7 @@ std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t
     // The whole span already went into a closed session.
     if (c->second.end > span.startedAt && span.endedAt <= start) return result;
   }
-  Session created{ids::new_uuid(), span.subject, span.kind,    span.app,
+  Session created{new_id(), span.subject, span.kind,    span.app,
                   span.bundleId,   span.context, span.browser, span.is_private,
                   {session_span(span, start)}};
   result.push_back(created);
@@ -131,7 +131,7 @@ std::vector<Session> close_stale(Sessions& sessions, std::int64_t now, std::int6
   return closed;
 }
 
-Rebuilt rebuild(const std::vector<Span>& spans, std::int64_t gap) {
+Rebuilt rebuild(const std::vector<Span>& spans, std::int64_t gap, const ids::NewId& new_id) {
   std::vector<const Span*> order;
   order.reserve(spans.size());
   for (const auto& s : spans) order.push_back(&s);
@@ -142,7 +142,7 @@ Rebuilt rebuild(const std::vector<Span>& spans, std::int64_t gap) {
   Rebuilt out;
   std::unordered_map<std::string, std::size_t> position;  // session id -> place in changed
   for (const Span* span : order) {
-    for (auto& changed : add_span(out.sessions, *span, gap)) {
+    for (auto& changed : add_span(out.sessions, *span, gap, new_id)) {
       auto [at, fresh] = position.try_emplace(changed.id, out.changed.size());
       if (fresh)
         out.changed.push_back(std::move(changed));

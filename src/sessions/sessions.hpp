@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ids.hpp"
 #include "store/state.hpp"
 
 namespace sessions {
 
 // Every operation returns copies of the sessions it changed, for the outbox.
-std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t gap);
+// New sessions take their ids from new_id.
+std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t gap,
+                              const ids::NewId& new_id = ids::new_uuid);
 Session close_at(Sessions& sessions, std::size_t index);
 std::vector<Session> close_stale(Sessions& sessions, std::int64_t now, std::int64_t gap, const Span* running);
 
@@ -19,7 +22,7 @@ struct Rebuilt {
   Sessions sessions;
   std::vector<Session> changed;  // each session once, in its last form
 };
-Rebuilt rebuild(const std::vector<Span>& spans, std::int64_t gap);
+Rebuilt rebuild(const std::vector<Span>& spans, std::int64_t gap, const ids::NewId& new_id = ids::new_uuid);
 
 SessionSpan session_span(const Span& span, std::int64_t start);
 void update_from_span(Session& session, const Span& span);

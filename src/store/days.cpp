@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 #include <set>
 
 #include "store/files.hpp"
 #include "store/limits.hpp"
+#include "store/platform.hpp"
 #include "store/record_json.hpp"
 #include "store/saturating.hpp"
 
@@ -65,23 +65,14 @@ std::string format_key(const Date& d) {
   return buf;
 }
 
-// ---- the C library's local time
-
-bool to_local(std::time_t t, std::tm& out) {
-#ifdef _WIN32
-  return localtime_s(&out, &t) == 0;
-#else
-  return localtime_r(&t, &out) != nullptr;
-#endif
-}
+// ---- the system's local time
 
 // The local clock's reading at an instant, as seconds of a day count.
 std::optional<std::int64_t> wall_seconds_at(std::int64_t t) {
-  if (t < std::numeric_limits<std::time_t>::min() || t > std::numeric_limits<std::time_t>::max()) return std::nullopt;
-  std::tm tm{};
-  if (!to_local(static_cast<std::time_t>(t), tm)) return std::nullopt;
-  const std::int64_t days = days_from_civil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday);
-  return days * 86'400 + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+  const auto local = platform::local_time_at(t);
+  if (!local) return std::nullopt;
+  const std::int64_t days = days_from_civil(local->year, local->month, local->day);
+  return days * 86'400 + local->hour * 3600 + local->minute * 60 + local->second;
 }
 
 std::optional<std::int64_t> offset_at(std::int64_t t) {
@@ -91,7 +82,7 @@ std::optional<std::int64_t> offset_at(std::int64_t t) {
 }
 
 // The instant (Unix seconds) at which the local clock shows 00:00:00 of a
-// date. mktime gives the first guess; the offsets in force around it give
+// date. The system gives a first guess; the offsets in force around it give
 // every instant that shows midnight. At a change of offset the change's own
 // instant counts as showing the wall time of either side, so a midnight at
 // which a jump starts or ends maps to the change itself. Of two instants the
@@ -103,15 +94,7 @@ std::optional<std::int64_t> local_midnight(const Date& d) {
   auto note_offset_at = [&](std::int64_t t) {
     if (auto o = offset_at(t)) offsets.insert(*o);
   };
-  if (d.year - 1900 >= std::numeric_limits<int>::min() && d.year - 1900 <= std::numeric_limits<int>::max()) {
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(d.year - 1900);
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_isdst = -1;
-    const std::time_t guess = std::mktime(&tm);
-    if (guess != static_cast<std::time_t>(-1)) note_offset_at(guess);
-  }
+  if (const auto guess = platform::local_midnight_guess(d.year, d.month, d.day)) note_offset_at(*guess);
   // No zone changes its offset twice within two days, so the offsets in force
   // at these instants are all that can apply to this wall time.
   for (std::int64_t k = -2; k <= 2; ++k) note_offset_at(wall + k * 86'400);
@@ -186,10 +169,9 @@ class KeyParser {
 std::string day_key(std::int64_t instant_ms) {
   // Whole seconds, rounding toward the earlier second.
   const std::int64_t seconds = instant_ms / 1000 - (instant_ms % 1000 < 0 ? 1 : 0);
-  if (seconds < std::numeric_limits<std::time_t>::min() || seconds > std::numeric_limits<std::time_t>::max()) return {};
-  std::tm tm{};
-  if (!to_local(static_cast<std::time_t>(seconds), tm)) return {};
-  const Date d{std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday};
+  const auto local = platform::local_time_at(seconds);
+  if (!local) return {};
+  const Date d{local->year, local->month, local->day};
   if (!in_range(d)) return {};
   return format_key(d);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clock.hpp"
 #include "store/records.hpp"
 
 // The real time a local calendar day covers.
@@ -24,7 +25,7 @@ struct DayWindow {
 
 namespace store {
 
-inline constexpr std::int64_t kDayMs = 86'400'000;
+using ::kDayMs;
 
 // The local date of an instant as "%Y-%m-%d" (2026-03-08); the empty text for
 // an instant outside the years -262143 to 262143. Keys of the years 1000 to

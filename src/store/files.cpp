@@ -1,16 +1,10 @@
 #include "store/files.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
+#include "store/platform.hpp"
 #include "store/state_json.hpp"
-#include "text/unicode.hpp"
 
 namespace store {
 
@@ -35,47 +29,6 @@ bool nesting_within(std::string_view text, std::size_t limit) {
 }
 
 bool absolute_path_text(const char* s) { return s != nullptr && *s != '\0' && fs::path(s).is_absolute(); }
-
-// A file name as text for comparing with day keys. On Windows names are
-// UTF-16 and an unpaired surrogate becomes U+FFFD; elsewhere the bytes serve
-// as they are (any byte that is not ASCII sorts after every day key anyway).
-std::string name_text(const fs::path& name) {
-#ifdef _WIN32
-  const std::wstring& w = name.native();
-  return unicode::utf16_to_utf8(w.data(), w.size());
-#else
-  return name.native();
-#endif
-}
-
-// Writes the whole text to a new or emptied file.
-bool write_whole_file(const fs::path& path, std::string_view bytes) {
-#ifdef _WIN32
-  std::FILE* f = ::_wfopen(path.c_str(), L"wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  return written && closed;
-#else
-  // A signal arriving while a slow disk or a network folder blocks the write
-  // interrupts it; that must not cost the save, so the rest is written again.
-  int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  bool written = true;
-  for (std::size_t done = 0; written && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else
-      written = n < 0 && errno == EINTR;
-  }
-  // Not retried on failure: the descriptor is released even then.
-  const bool closed = ::close(fd) == 0;
-  return written && closed;
-#endif
-}
 
 }  // namespace
 
@@ -106,13 +59,7 @@ fs::path day_file(const fs::path& history_dir, std::string_view key) {
 }
 
 std::optional<std::string> read_file(const fs::path& path) {
-  // C streams, not iostreams: reading a folder or a failing disk must give
-  // none, and the library's iostreams throw from inside a read instead.
-#ifdef _WIN32
-  std::FILE* f = ::_wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
+  std::FILE* f = platform::open_for_reading(path);
   if (f == nullptr) return std::nullopt;
   std::string text;
   char buf[64 * 1024];
@@ -132,9 +79,8 @@ json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_v
 void write_json_file(const fs::path& target, std::string_view bytes) {
   fs::path tmp = target;
   tmp.replace_extension(".json.tmp");
-  if (!write_whole_file(tmp, bytes)) return;  // a short or failed write never replaces the target
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
+  if (!platform::write_whole_file(tmp, bytes)) return;  // a short or failed write never replaces the target
+  (void)platform::replace_file(tmp, target);
 }
 
 State load_state(const fs::path& data_dir) {
@@ -154,7 +100,7 @@ void prune_history(const fs::path& history_dir, std::int64_t now) {
   if (ec) return;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    std::string stem = name_text(it->path().filename());
+    std::string stem = platform::name_text(it->path().filename());
     while (stem.ends_with(".json")) stem.resize(stem.size() - 5);
     if (!(stem < cutoff)) continue;
     // Only files go: a folder with an old name stays.

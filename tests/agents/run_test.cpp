@@ -1,5 +1,7 @@
 // One pass of the scanner's loop against a real engine record and a recording host.
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,21 @@ TEST_F(RunOnceTest, DeliversPendingChangesWithTheLockReleased) {
   });
   EXPECT_EQ(host->count(HostOp::changed), 2u);
   EXPECT_FALSE(shared.lock()->changed);
+}
+
+TEST_F(RunOnceTest, TheLoopEndsWhenStopped) {
+  // Agent context off: the loop never reads a home folder.
+  const auto shared = make(false, false);
+  std::jthread scanner([shared](std::stop_token stop) { agents::run(shared, stop, std::chrono::hours(1)); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!stored(shared).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(stored(shared).empty()) << "the first pass never ran";
+  // The stop cuts the hour's pause short; the join below would hang otherwise.
+  const auto asked = std::chrono::steady_clock::now();
+  scanner.request_stop();
+  scanner.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
 }
 
 }  // namespace

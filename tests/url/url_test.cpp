@@ -1,5 +1,5 @@
 // Addresses written the way a standard URL serialiser writes them. The
-// expected texts are what browsers give for the same input.
+// expected texts are what the WHATWG URL standard gives for the same input.
 #include "url/url.hpp"
 
 #include <gtest/gtest.h>
@@ -7,62 +7,69 @@
 #include <optional>
 #include <string>
 
+#include "url/cases.hpp"
+
 namespace {
 
+std::optional<std::string> normalized(std::string_view text) {
+  const auto u = url::parse(text);
+  return u ? std::optional(u->text()) : std::nullopt;
+}
+
 TEST(Url, SerialisedLikeAStandardParser) {
-  struct Case {
-    const char* input;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      // International names and text, as address bars show them.
-      {"https://de.wikipedia.org/wiki/K\u00f6ln", "https://de.wikipedia.org/wiki/K%C3%B6ln"},
-      {"https://m\u00fcnchen.de/", "https://xn--mnchen-3ya.de/"},
-      {"https://M\u00dcNCHEN.de/a b?x y#z w", "https://xn--mnchen-3ya.de/a%20b?x%20y#z%20w"},
-      {"https://stra\u00dfe.de/", "https://xn--strae-oqa.de/"},  // not folded to "ss"
-      {"https://xn--mnchen-3ya.de/", "https://xn--mnchen-3ya.de/"},
-      // Each part has its own set of characters to encode; escapes stay.
-      {"https://example.com/{x}\"<>`|", "https://example.com/%7Bx%7D%22%3C%3E%60|"},
-      {"https://example.com/?q=\"a\"<b>'c'`{}", "https://example.com/?q=%22a%22%3Cb%3E%27c%27`{}"},
-      {"https://example.com/#f \"<>`{}'", "https://example.com/#f%20%22%3C%3E%60{}'"},
-      {"https://example.com/%7e%zz", "https://example.com/%7e%zz"},
-      // Bare "?" and "#" are kept.
-      {"https://example.com/#", "https://example.com/#"},
-      {"https://example.com/?", "https://example.com/?"},
-      // Backslashes and missing or extra slashes in special URLs.
-      {"https://example.com\\path\\x?a\\b", "https://example.com/path/x?a\\b"},
-      {"https:example.com/x", "https://example.com/x"},
-      {"https:///example.com/x", "https://example.com/x"},
-      // Scheme and host lower-cased, default ports, dot segments, credentials.
-      {"HTTPS://User:Pw@EXAMPLE.COM:443/a/../b/./c", "https://example.com/b/c"},
-      {"http://example.com:80", "http://example.com/"},
-      {"https://example.com:8443/x", "https://example.com:8443/x"},
-      {"https://[::1]:8080/x", "https://[::1]:8080/x"},
-      {"ws://Example.com:80/", "ws://example.com/"},
-      {"ftp://EXAMPLE.com:21/f", "ftp://example.com/f"},
-      {"https://ex_ample.com/", "https://ex_ample.com/"},
-      // Surrounding spaces and controls go; tabs and line breaks go anywhere.
-      {"  https://example.com/ \n", "https://example.com/"},
-      {"https://exam\tple.com/a\nb", "https://example.com/ab"},
-      // Other schemes keep the host's case and encode their paths too.
-      {"ssh://Git@GitHub.com/a b", "ssh://GitHub.com/a%20b"},
-      {"ssh://git@host:22/\u00f6", "ssh://host:22/%C3%B6"},
-      // Not absolute, or no host where one is needed.
-      {"example.com/x", std::nullopt},
-      {"https://", std::nullopt},
-      {"https://exa mple.com/", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto got = url::parse(c.input);
-    EXPECT_EQ(got ? std::optional(got->text()) : std::nullopt, c.expected) << c.input;
+  for (const auto& c : url_cases::kCases) EXPECT_EQ(normalized(c.input), c.expected) << c.input;
+}
+
+TEST(Url, SerialisationReadsBackAsItself) {
+  for (const auto& c : url_cases::kCases) {
+    if (!c.expected) continue;
+    EXPECT_EQ(normalized(*c.expected), c.expected) << c.input;
   }
+}
+
+TEST(Url, PartsOfTheRecord) {
+  const auto u = url::parse("HTTP://Example.com:8080/a/b?q#f");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->scheme, "http");
+  EXPECT_EQ(u->host, "example.com");
+  EXPECT_TRUE(u->has_host);
+  EXPECT_EQ(u->port, "8080");
+  EXPECT_EQ(u->path, "/a/b");
+  EXPECT_EQ(u->query, "q");
+  EXPECT_EQ(u->fragment, "f");
+
+  const auto file = url::parse("file:///tmp/x");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->has_host);
+  EXPECT_EQ(file->host, "");
+
+  const auto opaque = url::parse("mailto:a@b");
+  ASSERT_TRUE(opaque);
+  EXPECT_FALSE(opaque->has_host);
+  EXPECT_EQ(opaque->path, "a@b");
+  EXPECT_FALSE(opaque->query);
+}
+
+TEST(Url, SchemeAsTheParserReadsIt) {
+  EXPECT_TRUE(url::has_scheme("https://a/"));
+  EXPECT_TRUE(url::has_scheme("  ht\ttps:x"));
+  EXPECT_TRUE(url::has_scheme("localhost:3000"));
+  EXPECT_FALSE(url::has_scheme("example.com/x"));
+  EXPECT_FALSE(url::has_scheme("1http://a/"));
+  EXPECT_FALSE(url::has_scheme("http"));
 }
 
 TEST(Url, InternationalDomainNames) {
   EXPECT_EQ(url::domain_to_ascii("B\u00dcCHER.example"), "xn--bcher-kva.example");
   EXPECT_EQ(url::domain_to_ascii("Plain.Example"), "plain.example");
+  EXPECT_EQ(url::domain_to_ascii("a..b."), "a..b.");
+  // ASCII labels are taken as they are, whatever DNS would say of them.
+  EXPECT_EQ(url::domain_to_ascii("-a.b--c.\u00f6"), "-a.b--c.xn--nda");
   EXPECT_FALSE(url::domain_to_ascii("a\u200d\u00e9.example"));  // a joiner where none may stand
+  EXPECT_FALSE(url::domain_to_ascii(""));
+  EXPECT_FALSE(url::domain_to_ascii("a%b"));
+  EXPECT_FALSE(url::domain_to_ascii(std::string_view("\u00f6\0x", 4)));
+  EXPECT_FALSE(url::domain_to_ascii("\uFF03.example"));  // a full-width "#" maps to "#"
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// The store's Windows layer: data files written, replaced and pruned through
+// their wide-character paths, and local days by each year's own time-zone
+// rules. CTest runs this with TZ=America/New_York, which Wine turns into the
+// system zone "Eastern Standard Time"; its rules changed in 2007.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "store/days.hpp"
+#include "store/files.hpp"
+#include "store/platform.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kHourMs = 3'600'000;
+
+// A fresh folder whose name needs UTF-16, removed when the test ends.
+class WideTempDir {
+ public:
+  WideTempDir() {
+    const std::wstring name = L"vemlo-\u00e9t\u00e9-\u65e5\u672c-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64());
+    path_ = fs::temp_directory_path() / name;
+    fs::create_directories(path_);
+  }
+  ~WideTempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  WideTempDir(const WideTempDir&) = delete;
+  WideTempDir& operator=(const WideTempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The bytes on disk, read by the library rather than by the layer under test.
+std::string bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Unix ms of a UTC date and time.
+std::int64_t utc_ms(int y, int mo, int d, int h = 0, int mi = 0) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(y);
+  st.wMonth = static_cast<WORD>(mo);
+  st.wDay = static_cast<WORD>(d);
+  st.wHour = static_cast<WORD>(h);
+  st.wMinute = static_cast<WORD>(mi);
+  FILETIME ft{};
+  SystemTimeToFileTime(&st, &ft);
+  const std::uint64_t ticks = (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / 10'000) - 11'644'473'600'000;
+}
+
+TEST(StoreFiles, WrittenAndReplacedThroughWidePaths) {
+  WideTempDir dir;
+  const auto folders = store::prepare_folders(dir.path() / L"\u00c4pp");
+  ASSERT_TRUE(fs::is_directory(folders.history_dir));
+  const fs::path target = folders.data_dir / L"state.json";
+
+  store::write_json_file(target, "{\"a\":\"\xc3\xa9\"}");
+  EXPECT_EQ(bytes_of(target), "{\"a\":\"\xc3\xa9\"}");
+  // The second write replaces the first whole and leaves no temporary file.
+  store::write_json_file(target, "[1]");
+  EXPECT_EQ(bytes_of(target), "[1]");
+  EXPECT_FALSE(fs::exists(folders.data_dir / L"state.json.tmp"));
+  EXPECT_EQ(store::read_file(target), "[1]");
+
+  // A large text goes out whole.
+  const std::string big(3 * 1024 * 1024 + 7, 'x');
+  store::write_json_file(target, big);
+  EXPECT_EQ(store::read_file(target), big);
+  EXPECT_FALSE(store::read_file(folders.data_dir / L"missing.json"));
+}
+
+TEST(StoreFiles, AFailedWriteLeavesTheTargetAsItWas) {
+  WideTempDir dir;
+  const fs::path target = dir.path() / L"outbox.json";
+  store::write_json_file(target, "[\"old\"]");
+  fs::create_directory(dir.path() / L"outbox.json.tmp");  // the temporary file cannot be created
+  store::write_json_file(target, "[\"new\"]");
+  EXPECT_EQ(bytes_of(target), "[\"old\"]");
+
+  // A temporary file left behind is overwritten by the next write.
+  fs::remove(dir.path() / L"outbox.json.tmp");
+  std::ofstream(dir.path() / L"outbox.json.tmp") << "partial";
+  store::write_json_file(target, "[\"new\"]");
+  EXPECT_EQ(bytes_of(target), "[\"new\"]");
+  EXPECT_FALSE(fs::exists(dir.path() / L"outbox.json.tmp"));
+}
+
+TEST(StoreFiles, PruningComparesNamesAsText) {
+  WideTempDir dir;
+  const fs::path history = dir.path();
+  for (const wchar_t* name : {L"2026-03-31.json", L"2026-03-31.json.tmp", L"2026-04-01.json", L".json",
+                              L"notes.txt", L"\u00e9t\u00e9.json", L"\u65e5\u672c.json"})
+    std::ofstream(history / name) << "[]";
+  fs::create_directory(history / L"2020-01-01.json");  // a folder with an old name stays
+  store::prune_history(history, utc_ms(2026, 6, 30, 16));  // noon in New York
+
+  std::set<std::wstring> left;
+  for (const auto& entry : fs::directory_iterator(history)) left.insert(entry.path().filename().native());
+  EXPECT_EQ(left, (std::set<std::wstring>{L"2026-04-01.json", L"notes.txt", L"\u00e9t\u00e9.json",
+                                          L"\u65e5\u672c.json", L"2020-01-01.json"}));
+  EXPECT_EQ(store::platform::name_text(L"\u00e9t\u00e9"), "\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(store::platform::name_text(std::wstring(L"a") + wchar_t(0xd800)), "a\xef\xbf\xbd");
+}
+
+TEST(StoreDays, TheZoneIsNewYork) {
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  GetDynamicTimeZoneInformation(&zone);
+  ASSERT_EQ(std::wstring(zone.TimeZoneKeyName), L"Eastern Standard Time") << "run with TZ=America/New_York";
+}
+
+TEST(StoreDays, EachYearKeepsItsOwnRules) {
+  // Until 2006 daylight time ran from the first Sunday of April to the last
+  // Sunday of October; from 2007 from the second Sunday of March to the first
+  // Sunday of November.
+  struct Case {
+    const char* day;
+    std::int64_t hours;
+  } cases[] = {
+      {"2006-03-12", 24}, {"2006-04-02", 23}, {"2006-10-29", 25}, {"2006-11-05", 24},
+      {"2007-03-11", 23}, {"2007-04-01", 24}, {"2007-10-28", 24}, {"2007-11-04", 25},
+      {"2026-03-08", 23}, {"2026-11-01", 25}, {"2026-06-15", 24},
+  };
+  for (const auto& c : cases) {
+    const auto w = store::day_window(c.day);
+    ASSERT_TRUE(w) << c.day;
+    EXPECT_EQ(w->end - w->start, c.hours * kHourMs) << c.day;
+  }
+  // The change itself starts the day after it at local midnight.
+  const auto april = store::day_window("2006-04-02");
+  EXPECT_EQ(april->start, utc_ms(2006, 4, 2, 5));
+  EXPECT_EQ(april->end, utc_ms(2006, 4, 3, 4));
+}
+
+TEST(StoreDays, KeysFollowTheRulesOfTheInstantsYear) {
+  struct Case {
+    std::int64_t instant;
+    const char* key;
+  } cases[] = {
+      // 2006-03-20 04:30 UTC: standard time under that year's rules (23:30
+      // the day before); this year's rules would say 00:30 daylight time.
+      {utc_ms(2006, 3, 20, 4, 30), "2006-03-19"},
+      {utc_ms(2007, 3, 20, 3, 30), "2007-03-19"},
+      {utc_ms(2007, 3, 20, 4, 30), "2007-03-20"},
+      {utc_ms(2026, 7, 1, 3, 59), "2026-06-30"},
+      {utc_ms(2026, 7, 1, 4, 0), "2026-07-01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(store::day_key(c.instant), c.key) << c.key;
+  // One millisecond apart around midnight: consecutive days.
+  EXPECT_EQ(store::day_key(utc_ms(2026, 1, 15, 5) - 1), "2026-01-14");
+  EXPECT_EQ(store::day_key(utc_ms(2026, 1, 15, 5)), "2026-01-15");
+}
+
+TEST(StoreDays, InstantsTheSystemHasNoDateForGiveNoKey) {
+  EXPECT_EQ(store::day_key(utc_ms(1601, 1, 2)), "1601-01-01");
+  EXPECT_EQ(store::day_key(-11'644'473'600'001), "");  // before 1601
+  EXPECT_EQ(store::day_key(std::numeric_limits<std::int64_t>::max()), "");
+  EXPECT_FALSE(store::day_window("1600-12-31"));
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include "engine/platform_name.hpp"
+
+namespace engine {
+
+const char* const kPlatform = "win32";
+
+}  // namespace engine

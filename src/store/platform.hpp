@@ -1,0 +1,51 @@
+// The operating system under the store: opening, writing and replacing files
+// through the system's own paths, file names as text, and the local clock's
+// time-zone rules. One implementation per system (platform_posix.cpp,
+// platform_windows.cpp), picked in CMake; nothing else in the store knows which.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace store::platform {
+
+// A C stream reading the file's bytes, or null. C streams, not iostreams:
+// reading a folder or a failing disk must give an error, and the library's
+// iostreams throw from inside a read instead.
+[[nodiscard]] std::FILE* open_for_reading(const std::filesystem::path& path);
+
+// Writes the whole text to a new or emptied file; an interrupted write is
+// continued. False when the file could not be written or closed whole.
+[[nodiscard]] bool write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Renames `from` to `to` in the same folder, replacing a file at `to`.
+[[nodiscard]] bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A file name as text for comparing with day keys. On Windows names are
+// UTF-16 and an unpaired surrogate becomes U+FFFD; elsewhere the bytes serve
+// as they are (any byte that is not ASCII sorts after every day key anyway).
+[[nodiscard]] std::string name_text(const std::filesystem::path& name);
+
+// What the local clock shows.
+struct LocalTime {
+  std::int64_t year = 0;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The local clock's reading at an instant (Unix seconds), by the zone's rules
+// for that time; none when the system has no rules or no date for it.
+[[nodiscard]] std::optional<LocalTime> local_time_at(std::int64_t unix_seconds);
+
+// An instant (Unix seconds) at which the local clock shows about 00:00 of the
+// date, or none: only a first guess for the exact search in days.cpp.
+[[nodiscard]] std::optional<std::int64_t> local_midnight_guess(std::int64_t year, int month, int day);
+
+}  // namespace store::platform

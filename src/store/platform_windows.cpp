@@ -1,0 +1,104 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "store/platform.hpp"
+#include "text/unicode.hpp"
+
+namespace store::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// FILETIME counts 100 ns ticks from 1601-01-01 UTC.
+constexpr std::int64_t kFileTimeEpochSeconds = 11'644'473'600;
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+// The years SYSTEMTIME and the time-zone calls know.
+constexpr std::int64_t kFirstYear = 1601;
+constexpr std::int64_t kLastYear = 30'827;
+// WriteFile takes a DWORD count; larger texts go in pieces of this size.
+constexpr std::size_t kWritePiece = std::size_t{1} << 30;
+
+std::optional<SYSTEMTIME> utc_time_at(std::int64_t unix_seconds) {
+  // FileTimeToSystemTime takes tick counts below 2^63.
+  constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max() / kTicksPerSecond - kFileTimeEpochSeconds;
+  if (unix_seconds < -kFileTimeEpochSeconds || unix_seconds > kLast) return std::nullopt;
+  const auto ticks = static_cast<std::uint64_t>(unix_seconds + kFileTimeEpochSeconds) * kTicksPerSecond;
+  const FILETIME ft{static_cast<DWORD>(ticks & 0xffff'ffffu), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME st{};
+  if (!FileTimeToSystemTime(&ft, &st)) return std::nullopt;
+  return st;
+}
+
+std::optional<std::int64_t> unix_seconds_of(const SYSTEMTIME& utc) {
+  FILETIME ft{};
+  if (!SystemTimeToFileTime(&utc, &ft)) return std::nullopt;
+  const std::uint64_t ticks = (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / kTicksPerSecond) - kFileTimeEpochSeconds;
+}
+
+// The current zone's rules for one year. The system keeps each year's own
+// rules where they changed over time; GetTimeZoneInformation (and with it
+// localtime_s and _mktime64) would apply this year's rules to every year.
+std::optional<TIME_ZONE_INFORMATION> zone_rules_for(std::int64_t year) {
+  if (year < kFirstYear || year > kLastYear) return std::nullopt;
+  TIME_ZONE_INFORMATION tzi{};
+  if (!GetTimeZoneInformationForYear(static_cast<USHORT>(year), nullptr, &tzi)) return std::nullopt;
+  return tzi;
+}
+
+}  // namespace
+
+std::FILE* open_for_reading(const fs::path& path) { return ::_wfopen(path.c_str(), L"rb"); }
+
+bool write_whole_file(const fs::path& path, std::string_view bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, kWritePiece));
+    DWORD n = 0;
+    written = WriteFile(file, bytes.data() + done, piece, &n, nullptr) && n > 0;
+    done += n;
+  }
+  const bool closed = CloseHandle(file) != 0;
+  return written && closed;
+}
+
+bool replace_file(const fs::path& from, const fs::path& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::string name_text(const fs::path& name) {
+  const std::wstring& w = name.native();
+  return unicode::utf16_to_utf8(w.data(), w.size());
+}
+
+// By the rules of the instant's year in UTC.
+std::optional<LocalTime> local_time_at(std::int64_t unix_seconds) {
+  const auto utc = utc_time_at(unix_seconds);
+  if (!utc) return std::nullopt;
+  const auto rules = zone_rules_for(utc->wYear);
+  if (!rules) return std::nullopt;
+  SYSTEMTIME local{};
+  if (!SystemTimeToTzSpecificLocalTime(&*rules, &*utc, &local)) return std::nullopt;
+  return LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+}
+
+std::optional<std::int64_t> local_midnight_guess(std::int64_t year, int month, int day) {
+  const auto rules = zone_rules_for(year);
+  if (!rules) return std::nullopt;
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(year);
+  local.wMonth = static_cast<WORD>(month);
+  local.wDay = static_cast<WORD>(day);
+  SYSTEMTIME utc{};
+  if (!TzSpecificLocalTimeToSystemTime(&*rules, &local, &utc)) return std::nullopt;
+  return unix_seconds_of(utc);
+}
+
+}  // namespace store::platform
