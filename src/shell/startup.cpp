@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "api/base_url.hpp"
-#include "common/clock.hpp"
 #include "engine/snapshot.hpp"
 #include "engine/store_files.hpp"
 #include "engine/store_filing.hpp"
@@ -88,7 +87,7 @@ std::expected<void, std::string> setup(App& app, const Environment& env, const W
 
   {
     auto g = shared.lock();
-    const std::int64_t now = now_ms();
+    const std::int64_t now = g->ports.now();
     store::end_open_span(*g, true, now);
     store::prune_history(g->history_dir, now);
     store::trim_days(*g, now);
