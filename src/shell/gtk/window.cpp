@@ -1,5 +1,7 @@
 #include "shell/gtk/window.hpp"
 
+#include <cstdio>
+
 namespace shell::gtk {
 
 MainWindow::MainWindow(GtkApplication* application, const WindowConfig& c, GtkWidget* view)
@@ -15,6 +17,14 @@ MainWindow::MainWindow(GtkApplication* application, const WindowConfig& c, GtkWi
   gtk_window_set_accept_focus(window_, c.focus);
   gtk_window_set_focus_on_map(window_, c.focus);
   gtk_window_set_role(window_, c.label.c_str());
+  // The page's ground colour also behind the view, so nothing light flashes before the first paint.
+  char css[64];
+  std::snprintf(css, sizeof css, "window { background-color: #%06X; }", c.background_rgb & 0xFFFFFFu);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
   gtk_container_add(GTK_CONTAINER(window_), view);
   gtk_widget_show(view);
 }
