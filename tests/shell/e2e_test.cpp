@@ -260,6 +260,7 @@ TEST_F(Desktop, SecondStartBringsTheFirstForwardAndEnds) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; })) << wm_state(id);
   EXPECT_FALSE(support::wait_exit(first.pid, 0ms)) << "the first instance ended";
+  std::this_thread::sleep_for(1s);  // the restored view paints again
   screenshot("second-start");
 }
 
