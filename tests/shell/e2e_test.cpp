@@ -240,7 +240,8 @@ TEST_F(Desktop, WindowTrayAndMinimumSize) {
 }
 
 TEST_F(Desktop, HiddenStartsMinimized) {
-  start({"--hidden"});
+  // Options the program does not know are no reason to end.
+  start({"--unknown", "--hidden", "--hidden=1"});
   const std::string id = main_window();
   ASSERT_FALSE(id.empty());
   EXPECT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; })) << wm_state(id);
@@ -427,6 +428,16 @@ TEST_F(Page, StateAnswersThroughTheBridge) {
   EXPECT_EQ(run("window.vemlo.invoke('day', {}).then(() => done('answered'), (e) => done(String(e.message || e)));"),
             "command day missing required key date");
   EXPECT_EQ(run("window.vemlo.listen('vemlo:changed', () => {}).then((off) => done(typeof off));"), "function");
+  // An action's change comes back as the event; an unlistened handler hears nothing.
+  EXPECT_EQ(run(R"JS(
+    let heard = 0, gone = 0;
+    window.vemlo.listen('vemlo:changed', (payload) => { if (payload === null) heard++; });
+    window.vemlo.listen('vemlo:changed', () => { gone++; }).then((off) => {
+      off();
+      return window.vemlo.invoke('act', {action: {type: 'set-paused', paused: true}});
+    }).then((answer) => setTimeout(() => done(`${answer}/${heard > 0}/${gone}`), 500));
+  )JS"), "null/true/0");
+  EXPECT_EQ(run("done(String(window.vemlo.startDragging()));"), "undefined");
   std::this_thread::sleep_for(500ms);
   screenshot("page");
 }
