@@ -59,7 +59,8 @@ bool invoke_handler(App& app, Call& call) {
     return true;
   }
   engine::Shared shared = *app.shared();
-  std::string args = call.args_json.empty() ? "{}" : call.args_json;
+  // No arguments at all, or null, count as an empty argument object.
+  std::string args = call.args_json.empty() || call.args_json == "null" ? "{}" : call.args_json;
 
   app.spawn([name, shared = std::move(shared), args = std::move(args), reply = std::move(reply)] {
     json::Document doc;

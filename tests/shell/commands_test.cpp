@@ -136,7 +136,10 @@ TEST_F(Commands, StateAnswersAndFlushesAPendingChangeOnce) {
   EXPECT_EQ(keys(*a), kAlwaysKeys);
   EXPECT_EQ(shell.platform.log(), std::vector<std::string>{"emit vemlo:changed null"});
   ASSERT_TRUE(call("state", "{}"));
+  ASSERT_TRUE(call("state", "null"));
   EXPECT_EQ(shell.platform.log().size(), 1u);
+  EXPECT_EQ(call("state", "[1]"),
+            shell::Answer(std::unexpected(std::string("invalid args `args` for command `state`: expected an object"))));
 }
 
 TEST_F(Commands, DayAnswersSpansAndNeverFails) {
