@@ -237,6 +237,10 @@ TEST_F(Desktop, WindowTrayAndMinimumSize) {
     return field(j, "Width") == 380 && field(j, "Height") == 480;
   })) << info(id);
   EXPECT_TRUE(support::wait_exit(app.pid, 0ms) == false) << "the program ended";
+  // Start at login is on by default: an autostart entry that starts the program hidden.
+  std::ifstream entry(dir_ / "config" / "autostart" / "com.plimsode.vemlo-desktop.desktop");
+  const std::string text(std::istreambuf_iterator<char>(entry), {});
+  EXPECT_NE(text.find("\nExec=" + fs::canonical(program()).string() + " --hidden\n"), std::string::npos) << text;
 }
 
 TEST_F(Desktop, HiddenStartsMinimized) {
