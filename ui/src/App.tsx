@@ -1,0 +1,164 @@
+// The page's root: it owns every piece of state, talks to the native side
+// through the bridge, and passes the snapshot down to the screens.
+import { useEffect, useRef, useState } from 'react';
+import Box from '@mui/material/Box';
+import { errorText, fetchBlocks, fetchDay, fetchState, onChanged, startDragging } from './bridge';
+import { shownDay } from './format';
+import { readListMode, storeListMode, type ListMode } from './listMode';
+import type { BlocksAnswer, Snapshot, Span } from './types';
+import { Activity } from './screens/Activity';
+import { Banner } from './screens/Banner';
+import { Header } from './screens/Header';
+import { Settings } from './screens/Settings';
+import { Dot, Segmented } from './ui/controls';
+import { color } from './ui/theme';
+
+export const REFRESH_MS = 30_000;
+const BLOCKS_REPEAT_MS = 60_000;
+const REVEAL_WINDOW_MS = 6_000;
+const REVEAL_CLICKS = 5;
+
+type Tab = 'today' | 'settings';
+
+export type BlocksState = { kind: 'loading' } | { kind: 'ok'; answer: BlocksAnswer } | { kind: 'error'; text: string };
+
+interface BlocksRequest {
+  day: string;
+  connected: boolean;
+  at: number;
+}
+
+export function needsAttention(s: Snapshot): boolean {
+  return !s.canReadTitles || !!s.observerError || !!s.sync.lastError;
+}
+
+export function App() {
+  const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
+  const [tab, setTab] = useState<Tab>('today');
+  const [betaRevealed, setBetaRevealed] = useState(false);
+  const clickSeries = useRef<{ first: number; count: number } | null>(null);
+  const [dayOffset, setDayOffset] = useState(0);
+  const [listMode, setListMode] = useState<ListMode>(readListMode);
+  const [daySpans, setDaySpans] = useState<Span[]>([]);
+  const [blocks, setBlocks] = useState<BlocksState>({ kind: 'loading' });
+  const lastBlocksRequest = useRef<BlocksRequest | null>(null);
+
+  // "Today" is taken afresh on every redraw, so after midnight the screen moves on with the date.
+  const now = Date.now();
+  const day = shownDay(now, dayOffset);
+  const shownKey = useRef(day.key);
+  shownKey.current = day.key;
+  const connected = snapshot?.connection != null;
+  const onActivity = snapshot !== null && tab === 'today';
+
+  useEffect(() => {
+    let live = true;
+    let unlisten: (() => void) | undefined;
+    const refresh = () => {
+      fetchState().then(
+        (s) => live && setSnapshot(s),
+        () => {}, // the last snapshot stays; the next event or tick tries again
+      );
+    };
+    refresh();
+    const timer = setInterval(refresh, REFRESH_MS);
+    onChanged(refresh).then(
+      (u) => (live ? (unlisten = u) : u()),
+      () => {},
+    );
+    return () => {
+      live = false;
+      clearInterval(timer);
+      unlisten?.();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!onActivity) return;
+    const key = day.key;
+    fetchDay(key).then(
+      (spans) => shownKey.current === key && setDaySpans(Array.isArray(spans) ? spans : []),
+      () => {}, // the previous spans stay
+    );
+  }, [onActivity, day.key, snapshot]);
+
+  useEffect(() => {
+    if (!onActivity) return;
+    const key = day.key;
+    const at = Date.now();
+    const last = lastBlocksRequest.current;
+    if (last && last.day === key && last.connected === connected && at - last.at < BLOCKS_REPEAT_MS) return;
+    if (!last || last.day !== key || last.connected !== connected) setBlocks({ kind: 'loading' });
+    lastBlocksRequest.current = { day: key, connected, at };
+    fetchBlocks(key).then(
+      (answer) => shownKey.current === key && setBlocks({ kind: 'ok', answer }),
+      (e) => shownKey.current === key && setBlocks({ kind: 'error', text: errorText(e) }),
+    );
+  }, [onActivity, day.key, snapshot, connected]);
+
+  if (!snapshot) return null;
+
+  const pickTab = (next: Tab) => {
+    if (next === 'settings') {
+      const t = Date.now();
+      const series = clickSeries.current;
+      if (!series || t - series.first > REVEAL_WINDOW_MS) clickSeries.current = { first: t, count: 1 };
+      else series.count += 1;
+      if (clickSeries.current!.count >= REVEAL_CLICKS) {
+        clickSeries.current = null;
+        setBetaRevealed(true);
+      }
+    }
+    setTab(next);
+  };
+
+  const pickListMode = (mode: ListMode) => {
+    setListMode(mode);
+    storeListMode(mode);
+  };
+
+  const drag = (e: React.MouseEvent) => {
+    if (e.button === 0) startDragging();
+  };
+
+  return (
+    <Box sx={{ minHeight: '100vh', display: 'flex', flexDirection: 'column', color: color.text }}>
+      <Box data-drag-region onMouseDown={drag} sx={{ height: 0 }} />
+      <Header snapshot={snapshot} onMouseDown={drag} />
+      <Box sx={{ px: '20px', pb: '16px' }}>
+        <Segmented
+          name="View"
+          value={tab}
+          onPick={pickTab}
+          options={[
+            { value: 'today', label: 'Activity' },
+            {
+              value: 'settings',
+              label: 'Settings',
+              extra: needsAttention(snapshot) ? <Dot size={6} fill={color.unlogged} data-testid="attention-dot" /> : undefined,
+            },
+          ]}
+        />
+      </Box>
+      <Box sx={{ px: '20px', pb: '24px', flex: 1 }}>
+        {snapshot.connection === null && <Banner snapshot={snapshot} />}
+        {tab === 'today' ? (
+          <Activity
+            snapshot={snapshot}
+            now={now}
+            day={day}
+            dayOffset={dayOffset}
+            onDayOffset={setDayOffset}
+            listMode={listMode}
+            onListMode={pickListMode}
+            spans={daySpans}
+            blocks={blocks}
+          />
+        ) : (
+          <Settings snapshot={snapshot} showBeta={betaRevealed || snapshot.prefs.beta} />
+        )}
+      </Box>
+    </Box>
+  );
+}
+

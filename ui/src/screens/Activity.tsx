@@ -1,0 +1,148 @@
+// The Activity tab: one local day with what runs now, the day's total and
+// timeline, and the day as blocks or as apps.
+import Box from '@mui/material/Box';
+import type { BlocksState } from '../App';
+import { act } from '../bridge';
+import { activeTotal, clipToDay } from '../activity/figures';
+import { dayName, duration, minutesText, type ShownDay } from '../format';
+import { localBlocks } from '../grouping/blocks';
+import type { ListMode } from '../listMode';
+import type { Block, Snapshot, Span } from '../types';
+import { Button, Card, Label, Muted, Segmented } from '../ui/controls';
+import { ChevronLeft, ChevronRight } from '../ui/icons';
+import { color, figures } from '../ui/theme';
+import { AppsList, BlocksList } from './DayLists';
+import { NowCard } from './NowCard';
+import { Timeline } from './Timeline';
+
+export const NOTE_SIGNED_OUT = 'Blocks from this computer only. Sign in to see guesses and what is logged.';
+export const NOTE_UNREACHABLE = 'vemlo cannot be reached: blocks from this computer only, without guesses.';
+
+interface Props {
+  snapshot: Snapshot;
+  now: number;
+  day: ShownDay;
+  dayOffset: number;
+  onDayOffset: (offset: number) => void;
+  listMode: ListMode;
+  onListMode: (mode: ListMode) => void;
+  spans: Span[];
+  blocks: BlocksState;
+}
+
+function DaySwitcher({ day, offset, onOffset }: { day: ShownDay; offset: number; onOffset: (o: number) => void }) {
+  return (
+    <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
+      <Button tone="quiet" label="Previous day" icon={<ChevronLeft size={20} />} onClick={() => onOffset(offset - 1)} />
+      <Box data-testid="day-name" sx={{ fontWeight: 700, fontSize: 16 }}>
+        {dayName(day, offset)}
+      </Box>
+      <Button
+        tone="quiet"
+        label="Next day"
+        icon={<ChevronRight size={20} />}
+        disabled={offset >= 0}
+        onClick={() => onOffset(Math.min(0, offset + 1))}
+      />
+    </Box>
+  );
+}
+
+function ActiveCard({
+  total,
+  blocks,
+  shown,
+  day,
+  hasSpans,
+}: {
+  total: number;
+  blocks: BlocksState;
+  shown: Block[];
+  day: ShownDay;
+  hasSpans: boolean;
+}) {
+  const ok = blocks.kind === 'ok' ? blocks.answer : undefined;
+  const review = ok?.reviewCount ?? 0;
+  return (
+    <Card aria-label="Active">
+      <Label>Active</Label>
+      <Box sx={{ display: 'flex', alignItems: 'baseline', gap: '14px', flexWrap: 'wrap' }}>
+        <Box data-testid="active-total" sx={{ ...figures, fontSize: 34, fontWeight: 700 }}>
+          {duration(total)}
+        </Box>
+        {ok && (
+          <Box data-testid="verdict" sx={{ color: color.muted, fontSize: 13 }}>
+            <Box component="b" sx={{ color: color.text }}>
+              {minutesText(ok.loggedMinutes)}
+            </Box>{' '}
+            logged ·{' '}
+            <Box component="b" sx={{ color: review > 0 ? color.unlogged : color.text }}>
+              {review}
+            </Box>{' '}
+            to review
+          </Box>
+        )}
+      </Box>
+      {shown.length > 0 && <Timeline blocks={shown} dayStart={day.start} />}
+      {ok && review > 0 && (
+        <Box sx={{ mt: '16px' }}>
+          <Button tone="primary" full onClick={() => act({ type: 'open-today', day: day.key })}>
+            {`Review ${review} ${review === 1 ? 'block' : 'blocks'} in vemlo`}
+          </Button>
+        </Box>
+      )}
+      {blocks.kind === 'error' && hasSpans && (
+        <Muted size={12} sx={{ mt: '12px' }}>
+          {blocks.text.includes('not-connected') ? NOTE_SIGNED_OUT : NOTE_UNREACHABLE}
+        </Muted>
+      )}
+    </Card>
+  );
+}
+
+export function Activity({ snapshot, now, day, dayOffset, onDayOffset, listMode, onListMode, spans, blocks }: Props) {
+  const clipped = clipToDay(spans, day);
+  const total = activeTotal(clipped);
+  const shown: Block[] =
+    blocks.kind === 'ok'
+      ? Array.isArray(blocks.answer.blocks)
+        ? blocks.answer.blocks
+        : []
+      : blocks.kind === 'error'
+        ? localBlocks(clipped, now)
+        : [];
+  const isToday = dayOffset === 0;
+  const empty = clipped.length === 0 && shown.length === 0;
+  return (
+    <Box sx={{ display: 'flex', flexDirection: 'column', gap: '20px' }}>
+      <DaySwitcher day={day} offset={dayOffset} onOffset={onDayOffset} />
+      {isToday && (snapshot.prefs.paused || snapshot.open) && <NowCard snapshot={snapshot} shown={shown} />}
+      <ActiveCard total={total} blocks={blocks} shown={shown} day={day} hasSpans={clipped.length > 0} />
+      {empty ? (
+        <Card sunken sx={{ textAlign: 'center' }} aria-label="Nothing tracked">
+          <Box sx={{ fontWeight: 700, mb: '6px' }}>{isToday ? 'Nothing tracked yet today' : 'Nothing tracked on this day'}</Box>
+          <Muted sx={{ fontSize: 14 }}>
+            {isToday
+              ? 'Work as usual. Apps you use for more than a few seconds show up here.'
+              : 'vemlo only counts time while you use the computer.'}
+          </Muted>
+        </Card>
+      ) : (
+        <Card aria-label="Day">
+          <Segmented
+            name="Show"
+            value={listMode}
+            onPick={onListMode}
+            options={[
+              { value: 'blocks', label: 'Blocks' },
+              { value: 'apps', label: 'Apps' },
+            ]}
+          />
+          <Box sx={{ mt: '14px' }}>
+            {listMode === 'apps' ? <AppsList clipped={clipped} /> : <BlocksList blocks={shown} loading={blocks.kind === 'loading'} />}
+          </Box>
+        </Card>
+      )}
+    </Box>
+  );
+}

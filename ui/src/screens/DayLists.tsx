@@ -1,0 +1,83 @@
+// The day as a list of blocks or as a list of apps.
+import Box from '@mui/material/Box';
+import { FOLDED_ROW_NAME, appsList, type CategoryColor } from '../activity/figures';
+import { duration, minutesText, timeRange } from '../format';
+import type { Block, ClippedSpan } from '../types';
+import { Muted } from '../ui/controls';
+import { color, figures, projectColors, shadow } from '../ui/theme';
+import { ProjectLine } from './ProjectLine';
+
+const STATUS_WORDS: Record<string, { text: string; fill: string }> = {
+  review: { text: 'To review', fill: color.unlogged },
+  logged: { text: 'Logged', fill: color.muted },
+  not_work: { text: 'Not work', fill: color.muted },
+};
+
+const ellipsis = { overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', minWidth: 0 } as const;
+
+export function BlocksList({ blocks, loading }: { blocks: Block[]; loading: boolean }) {
+  if (blocks.length === 0) return <Muted>{loading ? 'Loading blocks…' : 'No blocks on this day.'}</Muted>;
+  return (
+    <Box component="ul" aria-label="Blocks" sx={{ listStyle: 'none', m: 0, p: 0 }}>
+      {[...blocks].reverse().map((b, i) => {
+        const status = STATUS_WORDS[b.status];
+        return (
+          <Box
+            component="li"
+            key={b.key}
+            data-testid="block-row"
+            sx={{ py: '12px', borderTop: i > 0 ? `1px solid ${color.line}` : 'none' }}
+          >
+            <Box sx={{ display: 'flex', justifyContent: 'space-between', fontSize: 12 }}>
+              <Box sx={{ ...figures, color: color.muted }}>
+                {timeRange(Date.parse(b.startedAt), Date.parse(b.endedAt), b.live)}
+              </Box>
+              {status && (
+                <Box component="b" sx={{ color: status.fill }}>
+                  {status.text}
+                </Box>
+              )}
+            </Box>
+            <Box sx={{ display: 'flex', justifyContent: 'space-between', gap: '12px', mt: '4px' }}>
+              <Box component="b" sx={ellipsis}>
+                {b.title}
+              </Box>
+              <Box sx={{ ...figures, flex: 'none' }}>{minutesText(b.minutes)}</Box>
+            </Box>
+            {b.apps && b.apps.length > 0 && <Muted size={12}>{b.apps.map((a) => a.name).join(', ')}</Muted>}
+            <ProjectLine block={b} />
+          </Box>
+        );
+      })}
+    </Box>
+  );
+}
+
+function AppRowView({ name, label, fill, time, scale }: { name: string; label: string; fill: CategoryColor; time: number; scale: number }) {
+  return (
+    <Box component="li" data-testid="app-row" sx={{ py: '8px' }}>
+      <Box sx={{ display: 'flex', alignItems: 'baseline', gap: '10px' }}>
+        <Box component="b" sx={{ ...ellipsis, flex: 1 }}>
+          {name}
+        </Box>
+        <Muted size={12}>{label}</Muted>
+        <Box sx={{ ...figures, fontSize: 14, fontWeight: 700 }}>{duration(time)}</Box>
+      </Box>
+      <Box sx={{ height: 6, mt: '6px', borderRadius: 3, boxShadow: shadow.sunkenSmall, overflow: 'hidden' }}>
+        <Box sx={{ height: '100%', width: `${(time / scale) * 100}%`, borderRadius: 3, background: projectColors[fill] }} />
+      </Box>
+    </Box>
+  );
+}
+
+export function AppsList({ clipped }: { clipped: ClippedSpan[] }) {
+  const { rows, folded, scale } = appsList(clipped);
+  return (
+    <Box component="ul" aria-label="Apps" sx={{ listStyle: 'none', m: 0, p: 0 }}>
+      {rows.map((r) => (
+        <AppRowView key={r.bundleId} name={r.name} label={r.label} fill={r.color} time={r.time} scale={scale} />
+      ))}
+      {folded > 0 && <AppRowView name={FOLDED_ROW_NAME} label="" fill="grey" time={folded} scale={scale} />}
+    </Box>
+  );
+}

@@ -1,0 +1,190 @@
+// The Settings tab: connection, tracking, private apps, local history, beta.
+import { useState } from 'react';
+import Box from '@mui/material/Box';
+import { act } from '../bridge';
+import { clock } from '../format';
+import type { Snapshot } from '../types';
+import { Button, Card, Danger, Label, Muted, Switch } from '../ui/controls';
+import { color, figures } from '../ui/theme';
+import { PairingButtons, loginProblem, pairingUnderWay } from './connection';
+
+const FEW_APPS = 6;
+
+const Row = ({ children }: { children: React.ReactNode }) => (
+  <Box sx={{ display: 'flex', gap: '8px', flexWrap: 'wrap', mt: '14px' }}>{children}</Box>
+);
+
+export function syncLine(s: Snapshot): { text: string; failed: boolean } {
+  const waiting = s.outboxSize > 0 ? ` · ${s.outboxSize} waiting` : '';
+  if (s.sync.lastError) return { text: `Last sync failed: ${s.sync.lastError}${waiting}`, failed: true };
+  if (s.sync.lastOkAt != null) return { text: `Synced at ${clock(s.sync.lastOkAt)}${waiting}`, failed: false };
+  return { text: `Not synced yet${waiting}`, failed: false };
+}
+
+function ConnectionCard({ snapshot: s }: { snapshot: Snapshot }) {
+  if (s.connection) {
+    const line = syncLine(s);
+    return (
+      <Card aria-label="Connection">
+        <Label>vemlo</Label>
+        <Box sx={{ fontWeight: 700 }}>{s.connection.userName ? `Connected as ${s.connection.userName}` : 'Connected to vemlo'}</Box>
+        <Muted>{s.connection.device.name}</Muted>
+        <Box data-testid="sync-line" sx={{ fontSize: 13, mt: '8px', color: line.failed ? color.danger : color.muted }}>
+          {line.text}
+        </Box>
+        <Row>
+          <Button onClick={() => act({ type: 'sync-now' })}>Sync now</Button>
+          <Button onClick={() => act({ type: 'open-vemlo' })}>Open vemlo</Button>
+          <Button tone="quiet" onClick={() => act({ type: 'disconnect' })}>
+            Disconnect
+          </Button>
+        </Row>
+      </Card>
+    );
+  }
+  if (pairingUnderWay(s)) {
+    return (
+      <Card aria-label="Connection">
+        <Label>Connect to vemlo</Label>
+        <Muted sx={{ fontSize: 14 }}>Check that the browser shows this code, then press Connect there.</Muted>
+        <Box sx={{ ...figures, fontSize: 28, fontWeight: 700, letterSpacing: '0.08em', mt: '10px' }}>{s.pairing!.userCode}</Box>
+        <Row>
+          <PairingButtons />
+        </Row>
+      </Card>
+    );
+  }
+  const problem = loginProblem(s);
+  return (
+    <Card aria-label="Connection">
+      <Label>vemlo</Label>
+      <Muted sx={{ fontSize: 14 }}>
+        Works on its own: your activity stays on this computer. Connect to vemlo to turn it into logged time and invoices.
+      </Muted>
+      {problem && <Danger>{problem}</Danger>}
+      <Row>
+        <Button tone="primary" onClick={() => act({ type: 'connect' })}>
+          Connect to vemlo
+        </Button>
+      </Row>
+    </Card>
+  );
+}
+
+function TrackingCard({ snapshot: s }: { snapshot: Snapshot }) {
+  return (
+    <Card aria-label="Tracking">
+      <Label>Tracking</Label>
+      <Switch
+        label={s.prefs.paused ? 'Paused' : 'Tracking is on'}
+        checked={!s.prefs.paused}
+        onChange={(on) => act({ type: 'set-paused', paused: !on })}
+      />
+      <Switch
+        label="Start when I log in"
+        checked={s.prefs.launchAtLogin}
+        onChange={(on) => act({ type: 'set-launch-at-login', enabled: on })}
+      />
+      <Switch
+        label="Track Claude Code and Codex by repo"
+        checked={s.prefs.agentContext}
+        onChange={(on) => act({ type: 'set-agent-context', enabled: on })}
+      />
+      <Muted size={12} sx={{ pl: '52px' }}>
+        While a terminal, your editor or the Claude app is in front and a Claude Code or Codex session is working, vemlo
+        counts the time in that session’s repo, with its title. It reads their local logs for the folder, branch and title
+        only, never your prompts.
+      </Muted>
+      {s.observerError && <Danger>{s.observerError}</Danger>}
+      <Muted size={12} sx={{ mt: '12px' }}>
+        Counts time only while you use the computer, or while a call runs. App switches of a few seconds are ignored.
+      </Muted>
+    </Card>
+  );
+}
+
+function PrivateAppsCard({ snapshot: s }: { snapshot: Snapshot }) {
+  const [all, setAll] = useState(false);
+  const apps = all ? s.knownApps : s.knownApps.slice(0, FEW_APPS);
+  return (
+    <Card aria-label="Private apps">
+      <Label>Private apps</Label>
+      <Muted sx={{ mb: '8px' }}>
+        For private apps vemlo keeps the time, but never the window title. In a private browser it also never reads which
+        page is open.
+      </Muted>
+      {apps.map((a) => (
+        <Switch
+          key={a.bundleId}
+          label={a.app}
+          checked={s.prefs.privateApps.includes(a.bundleId)}
+          onChange={(on) => act({ type: 'set-private-app', bundleId: a.bundleId, private: on })}
+        />
+      ))}
+      {s.knownApps.length > FEW_APPS && (
+        <Button tone="quiet" onClick={() => setAll(!all)}>
+          {all ? 'Show fewer' : `Show all ${s.knownApps.length} apps`}
+        </Button>
+      )}
+    </Card>
+  );
+}
+
+function HistoryCard({ snapshot: s }: { snapshot: Snapshot }) {
+  const [asking, setAsking] = useState(false);
+  return (
+    <Card aria-label="On this computer">
+      <Label>On this computer</Label>
+      <Muted sx={{ fontSize: 14 }}>{`Activity of the last 90 days is kept here. Version ${s.version}.`}</Muted>
+      <Row>
+        {asking ? (
+          <>
+            <Button
+              onClick={() => {
+                act({ type: 'clear-history' });
+                setAsking(false);
+              }}
+            >
+              Delete local history
+            </Button>
+            <Button tone="quiet" onClick={() => setAsking(false)}>
+              Keep it
+            </Button>
+          </>
+        ) : (
+          <Button tone="quiet" onClick={() => setAsking(true)}>
+            Delete local history…
+          </Button>
+        )}
+      </Row>
+    </Card>
+  );
+}
+
+function BetaCard({ snapshot: s }: { snapshot: Snapshot }) {
+  return (
+    <Card aria-label="Beta">
+      <Label>Beta</Label>
+      <Muted sx={{ fontSize: 14, mb: '8px' }}>
+        Beta versions bring new things first and may have rough edges. You still get every regular release. Turning this
+        off keeps the version you have until the next regular release is newer.
+      </Muted>
+      <Switch label="Get beta updates" checked={s.prefs.beta} onChange={(on) => act({ type: 'set-beta', enabled: on })} />
+      <Row>
+        <Button onClick={() => act({ type: 'check-updates' })}>Check for updates</Button>
+      </Row>
+    </Card>
+  );
+}
+
+export function Settings({ snapshot, showBeta }: { snapshot: Snapshot; showBeta: boolean }) {
+  return (
+    <Box sx={{ display: 'flex', flexDirection: 'column', gap: '24px' }}>
+      <ConnectionCard snapshot={snapshot} />
+      <TrackingCard snapshot={snapshot} />
+      {snapshot.knownApps.length > 0 && <PrivateAppsCard snapshot={snapshot} />}
+      <HistoryCard snapshot={snapshot} />
+      {showBeta && <BetaCard snapshot={snapshot} />}
+    </Box>
+  );
+}

@@ -1,0 +1,81 @@
+// The day's blocks on an hour axis.
+import Box from '@mui/material/Box';
+import Tooltip from '@mui/material/Tooltip';
+import { position, timelineAxis } from '../activity/timeline';
+import { clock } from '../format';
+import type { Block } from '../types';
+import { color, figures, projectColor, shadow } from '../ui/theme';
+
+function blockLook(b: Block) {
+  const fill = projectColor(b.project?.color);
+  if (b.status === 'logged') return { background: fill };
+  if (b.status === 'not_work') return { border: `1.5px dotted ${color.muted}` };
+  return { border: `1.5px dashed ${fill}` };
+}
+
+const pct = (f: number) => `${f * 100}%`;
+
+export function Timeline({ blocks, dayStart }: { blocks: Block[]; dayStart: number }) {
+  const axis = timelineAxis(blocks, dayStart);
+  const labelled = axis.marks.filter((m) => m.labelled);
+  return (
+    <Box data-testid="timeline" sx={{ mt: '16px' }}>
+      <Box sx={{ position: 'relative', height: 22, borderRadius: '6px', boxShadow: shadow.sunkenSmall }}>
+        {blocks.map((b) => {
+          const start = Date.parse(b.startedAt);
+          const end = Date.parse(b.endedAt);
+          const tip = `${b.title} ${clock(start)}–${clock(end)}`;
+          return (
+            <Tooltip key={b.key} title={tip} disableInteractive>
+              <Box
+                data-testid="timeline-block"
+                aria-label={tip}
+                sx={{
+                  position: 'absolute',
+                  top: 3,
+                  bottom: 3,
+                  left: pct(position(axis, start)),
+                  width: `max(3px, ${pct((end - start) / axis.length)})`,
+                  borderRadius: '3px',
+                  boxSizing: 'border-box',
+                  ...blockLook(b),
+                }}
+              />
+            </Tooltip>
+          );
+        })}
+      </Box>
+      <Box sx={{ position: 'relative', height: 16, mt: '2px' }}>
+        {axis.marks.map((m) => (
+          <Box
+            key={`tick${m.at}`}
+            data-testid="axis-mark"
+            sx={{ position: 'absolute', top: 0, left: pct(position(axis, m.at)), width: '1px', height: 3, background: color.line }}
+          />
+        ))}
+        {labelled.map((m, i) => {
+          const shift = i === 0 ? '0' : i === labelled.length - 1 ? '-100%' : '-50%';
+          return (
+            <Box
+              key={m.at}
+              data-testid="axis-label"
+              sx={{
+                ...figures,
+                position: 'absolute',
+                top: 3,
+                lineHeight: '13px',
+                left: pct(position(axis, m.at)),
+                transform: `translateX(${shift})`,
+                fontSize: 11,
+                color: color.muted,
+                whiteSpace: 'nowrap',
+              }}
+            >
+              {clock(m.at)}
+            </Box>
+          );
+        })}
+      </Box>
+    </Box>
+  );
+}

@@ -1,0 +1,234 @@
+// The page's few building blocks: cards, buttons in three tones, switches and
+// segmented controls, drawn in the soft-shadow look.
+import type { ReactNode } from 'react';
+import Box, { type BoxProps } from '@mui/material/Box';
+import ButtonBase from '@mui/material/ButtonBase';
+import { color, radius, shadow, slide, smallLabel } from './theme';
+
+export function Card({ children, sunken, sx, ...rest }: BoxProps & { sunken?: boolean }) {
+  return (
+    <Box
+      component="section"
+      {...rest}
+      sx={{
+        background: color.ground,
+        borderRadius: radius.card,
+        boxShadow: sunken ? shadow.sunken : shadow.raised,
+        p: '20px',
+        ...sx,
+      }}
+    >
+      {children}
+    </Box>
+  );
+}
+
+export function Label({ children }: { children: ReactNode }) {
+  return <Box sx={{ ...smallLabel, mb: '10px' }}>{children}</Box>;
+}
+
+export type Tone = 'raised' | 'primary' | 'quiet';
+
+const tones = {
+  raised: {
+    background: color.ground,
+    color: color.text,
+    boxShadow: shadow.raisedSmall,
+    '&:hover': { color: color.accent },
+    '&:active': { boxShadow: shadow.sunkenSmall },
+  },
+  primary: { background: color.accent, color: color.onAccent, '&:active': { filter: 'brightness(0.92)' } },
+  quiet: { background: 'none', color: color.muted, '&:hover': { color: color.text } },
+} as const;
+
+export function Button({
+  tone = 'raised',
+  icon,
+  children,
+  onClick,
+  disabled,
+  label,
+  full,
+}: {
+  tone?: Tone;
+  icon?: ReactNode;
+  children?: ReactNode;
+  onClick?: () => void;
+  disabled?: boolean;
+  /** An accessible name other than the visible text. */
+  label?: string;
+  full?: boolean;
+}) {
+  return (
+    <ButtonBase
+      onClick={onClick}
+      disabled={disabled}
+      aria-label={label}
+      disableRipple
+      sx={{
+        minHeight: 44,
+        px: '16px',
+        gap: '8px',
+        borderRadius: radius.control,
+        fontFamily: 'inherit',
+        fontSize: 14,
+        fontWeight: 700,
+        width: full ? '100%' : undefined,
+        ...tones[tone],
+        '&.Mui-disabled': { opacity: 0.4 },
+        '&.Mui-focusVisible': { outline: `2px solid ${color.accent}` },
+      }}
+    >
+      {icon}
+      {children}
+    </ButtonBase>
+  );
+}
+
+/** A labelled switch: the real checkbox stays for keyboard and screen readers, visually hidden. */
+export function Switch({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <Box
+      component="label"
+      sx={{ display: 'flex', alignItems: 'center', gap: '12px', cursor: 'pointer', py: '6px', fontSize: 14, fontWeight: 600 }}
+    >
+      <Box
+        component="input"
+        type="checkbox"
+        role="switch"
+        checked={checked}
+        onChange={(e: React.ChangeEvent<HTMLInputElement>) => onChange(e.target.checked)}
+        sx={{
+          position: 'absolute',
+          width: '1px',
+          height: '1px',
+          overflow: 'hidden',
+          clip: 'rect(0 0 0 0)',
+          whiteSpace: 'nowrap',
+          m: '-1px',
+          p: 0,
+          border: 0,
+          '&:focus-visible + span': { outline: `2px solid ${color.accent}`, outlineOffset: 2 },
+        }}
+      />
+      <Box
+        component="span"
+        aria-hidden
+        sx={{
+          flex: 'none',
+          position: 'relative',
+          width: 40,
+          height: 24,
+          borderRadius: 12,
+          background: checked ? color.accent : color.ground,
+          boxShadow: checked ? 'none' : shadow.sunkenSmall,
+        }}
+      >
+        <Box
+          component="span"
+          sx={{
+            position: 'absolute',
+            top: 4,
+            left: 4,
+            width: 16,
+            height: 16,
+            borderRadius: '50%',
+            background: checked ? color.onAccent : color.muted,
+            transform: checked ? 'translateX(16px)' : 'none',
+            ...slide,
+          }}
+        />
+      </Box>
+      <span>{label}</span>
+    </Box>
+  );
+}
+
+export interface Segment<T extends string> {
+  value: T;
+  label: string;
+  extra?: ReactNode;
+}
+
+/** Two or more options in a sunken track; the marker slides to the chosen one. */
+export function Segmented<T extends string>({
+  name,
+  options,
+  value,
+  onPick,
+}: {
+  name: string;
+  options: Segment<T>[];
+  value: T;
+  onPick: (value: T) => void;
+}) {
+  const index = Math.max(
+    0,
+    options.findIndex((o) => o.value === value),
+  );
+  return (
+    <Box
+      role="tablist"
+      aria-label={name}
+      sx={{
+        position: 'relative',
+        display: 'grid',
+        gridTemplateColumns: `repeat(${options.length}, 1fr)`,
+        p: '4px',
+        borderRadius: radius.control,
+        boxShadow: shadow.sunken,
+      }}
+    >
+      <Box
+        aria-hidden
+        sx={{
+          position: 'absolute',
+          top: 4,
+          bottom: 4,
+          left: 4,
+          width: `calc((100% - 8px) / ${options.length})`,
+          borderRadius: '11px',
+          background: color.ground,
+          boxShadow: shadow.raisedSmall,
+          transform: `translateX(${index * 100}%)`,
+          ...slide,
+        }}
+      />
+      {options.map((o) => (
+        <ButtonBase
+          key={o.value}
+          role="tab"
+          aria-selected={o.value === value}
+          onClick={() => onPick(o.value)}
+          disableRipple
+          sx={{
+            position: 'relative',
+            minHeight: 40,
+            gap: '6px',
+            borderRadius: '11px',
+            fontFamily: 'inherit',
+            fontSize: 14,
+            fontWeight: 700,
+            color: o.value === value ? color.text : color.muted,
+            '&.Mui-focusVisible': { outline: `2px solid ${color.accent}` },
+          }}
+        >
+          {o.label}
+          {o.extra}
+        </ButtonBase>
+      ))}
+    </Box>
+  );
+}
+
+export function Dot({ size, fill, ...rest }: { size: number; fill: string } & BoxProps) {
+  return <Box component="span" {...rest} sx={{ display: 'inline-block', flex: 'none', width: size, height: size, borderRadius: '50%', background: fill }} />;
+}
+
+export function Muted({ children, size = 13, sx }: { children: ReactNode; size?: number; sx?: BoxProps['sx'] }) {
+  return <Box sx={{ color: color.muted, fontSize: size, ...sx }}>{children}</Box>;
+}
+
+export function Danger({ children }: { children: ReactNode }) {
+  return <Box sx={{ color: color.danger, fontSize: 13, mt: '8px' }}>{children}</Box>;
+}

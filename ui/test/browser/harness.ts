@@ -1,0 +1,232 @@
+// Runs the built page (ui/dist) in Chromium as the shell serves it: from a small
+// local server with the page's content policy, with a fake window.vemlo put in
+// place before the page's script that answers from fixtures and records calls.
+import { createHash } from 'node:crypto';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { resolve } from 'node:path';
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
+import type { Action, BlocksAnswer, Snapshot, Span } from '../../src/types';
+
+const dist = resolve(import.meta.dirname, '../../dist');
+
+export const FONT_STYLE_HOST = 'https://fonts.googleapis.com';
+export const FONT_FILE_HOST = 'https://fonts.gstatic.com';
+
+/** The page's content policy with the hash source of the served script, as the shell sends it. */
+export function contentPolicy(script: Buffer): string {
+  const hash = createHash('sha256').update(script).digest('base64');
+  return [
+    "default-src 'self'",
+    `script-src 'self' 'sha256-${hash}'`,
+    `style-src 'self' 'unsafe-inline' ${FONT_STYLE_HOST}`,
+    `font-src ${FONT_FILE_HOST}`,
+    "img-src 'self' data:",
+    'connect-src ipc: http://ipc.localhost',
+  ].join('; ');
+}
+
+export interface Served {
+  url: string;
+  close: () => Promise<void>;
+}
+
+/** Serves dist/ on loopback; `extra` pages (path → HTML) help the policy tests. */
+export async function serve(extra: Record<string, string> = {}): Promise<Served> {
+  const files: Record<string, { type: string; body: Buffer }> = {
+    '/index.html': { type: 'text/html; charset=utf-8', body: readFileSync(resolve(dist, 'index.html')) },
+    '/renderer.js': { type: 'text/javascript; charset=utf-8', body: readFileSync(resolve(dist, 'renderer.js')) },
+  };
+  for (const [path, html] of Object.entries(extra)) files[path] = { type: 'text/html; charset=utf-8', body: Buffer.from(html) };
+  const policy = contentPolicy(files['/renderer.js'].body);
+  const server: Server = createServer((req, res) => {
+    const path = new URL(req.url ?? '/', 'http://x').pathname;
+    const file = files[path === '/' ? '/index.html' : path];
+    if (!file) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': file.type, 'Content-Security-Policy': policy, 'Cache-Control': 'no-store' });
+    res.end(file.body);
+  });
+  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
+  const { port } = server.address() as AddressInfo;
+  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((ok) => server.close(() => ok())) };
+}
+
+export function launch(): Promise<Browser> {
+  return chromium.launch({ executablePath: process.env.VEMLO_CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
+}
+
+export interface Env {
+  browser: Browser;
+  served: Served;
+}
+
+/** One browser and one server for the test file, closed after its last test. */
+export function browserEnv(): Env {
+  const env = {} as Env;
+  beforeAll(async () => {
+    [env.browser, env.served] = await Promise.all([launch(), serve()]);
+  });
+  afterAll(async () => {
+    await env.browser?.close();
+    await env.served?.close();
+  });
+  return env;
+}
+
+/** How the fake answers `blocks` for a day: an answer, a rejection text, or no answer until released. */
+export type BlocksFixture = BlocksAnswer | { error: string } | { pending: true };
+
+export interface Fixtures {
+  /** null: `state` never answers. */
+  state: Snapshot | null;
+  days?: Record<string, Span[]>;
+  blocks?: Record<string, BlocksFixture>;
+}
+
+export interface Call {
+  command: string;
+  args: Record<string, unknown> | null;
+  at: number;
+}
+
+interface Fake {
+  state: Snapshot | null;
+  days: Record<string, Span[]>;
+  blocks: Record<string, BlocksFixture>;
+  calls: Call[];
+  violations: { directive: string; blocked: string }[];
+  listeners: Record<string, ((payload: unknown) => void)[]>;
+  pending: { resolve: (v: unknown) => void; reject: (e: unknown) => void; answer: unknown }[];
+}
+
+declare global {
+  interface Window {
+    __fake: Fake;
+  }
+}
+
+function installFake(fx: Fixtures) {
+  const fake: Fake = {
+    state: fx.state,
+    days: fx.days ?? {},
+    blocks: fx.blocks ?? {},
+    calls: [],
+    violations: [],
+    listeners: {},
+    pending: [],
+  };
+  window.__fake = fake;
+  document.addEventListener('securitypolicyviolation', (e) =>
+    fake.violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI }),
+  );
+  const copy = <T,>(v: T): T => JSON.parse(JSON.stringify(v));
+  window.vemlo = {
+    invoke(command: string, args?: Record<string, unknown>) {
+      fake.calls.push({ command, args: args === undefined ? null : copy(args), at: Date.now() });
+      if (command === 'state') return fake.state === null ? new Promise(() => {}) : Promise.resolve(copy(fake.state));
+      if (command === 'day') return Promise.resolve(copy(fake.days[String(args?.date)] ?? []));
+      if (command === 'blocks') {
+        const b = fake.blocks[String(args?.date)] ?? fake.blocks['*'];
+        if (!b) return Promise.reject('not-connected');
+        if ('error' in b) return Promise.reject(b.error);
+        if ('pending' in b) return new Promise((resolve, reject) => fake.pending.push({ resolve, reject, answer: b }));
+        return Promise.resolve(copy(b));
+      }
+      if (command === 'act') return Promise.resolve(null);
+      return Promise.reject(`unknown command ${command}`);
+    },
+    listen(event: string, handler: (payload: unknown) => void) {
+      (fake.listeners[event] ??= []).push(handler);
+      return Promise.resolve(() => {
+        fake.listeners[event] = fake.listeners[event].filter((h) => h !== handler);
+      });
+    },
+    startDragging() {
+      fake.calls.push({ command: 'startDragging', args: null, at: Date.now() });
+    },
+  };
+}
+
+/** 2026-03-10, a Tuesday, 14:00 in Berlin: "now" in the browser tests. */
+export const NOW = new Date('2026-03-10T14:00:00+01:00').getTime();
+export const TODAY = '2026-03-10';
+
+export interface PageRun {
+  page: Page;
+  calls: (command?: string) => Promise<Call[]>;
+  acts: () => Promise<Action[]>;
+  update: (change: Partial<Pick<Fake, 'state' | 'days' | 'blocks'>>) => Promise<void>;
+  emit: (event: string) => Promise<void>;
+  violations: () => Promise<Fake['violations']>;
+  close: () => Promise<void>;
+}
+
+export async function open(
+  { browser, served }: Env,
+  fx: Fixtures,
+  opts: { now?: number; storage?: Record<string, string>; path?: string } = {},
+): Promise<PageRun> {
+  const context = await browser.newContext({
+    viewport: { width: 440, height: 720 },
+    timezoneId: 'Europe/Berlin',
+    locale: 'en-GB',
+    reducedMotion: 'reduce',
+  });
+  // No outside network in tests: the web fonts fall back to the system faces.
+  await context.route((url) => url.protocol === 'https:', (route) => route.abort());
+  const page = await context.newPage();
+  // The page's time stands still until a test moves it on.
+  // (installed a minute early: the fake clock runs until it is paused, and a busy machine is slow)
+  await page.clock.install({ time: (opts.now ?? NOW) - 60_000 });
+  await page.clock.pauseAt(opts.now ?? NOW);
+  if (opts.storage) {
+    await page.addInitScript((items: Record<string, string>) => {
+      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+    }, opts.storage);
+  }
+  await page.addInitScript(installFake, fx);
+  await page.goto(`${served.url}${opts.path ?? '/index.html'}`);
+  const calls = async (command?: string) => {
+    const all: Call[] = await page.evaluate(() => window.__fake.calls);
+    return command ? all.filter((c) => c.command === command) : all;
+  };
+  return {
+    page,
+    calls,
+    acts: async () => (await calls('act')).map((c) => (c.args as { action: Action }).action),
+    update: (change) =>
+      page.evaluate((ch) => {
+        Object.assign(window.__fake, ch);
+      }, change),
+    emit: (event) =>
+      page.evaluate((ev) => {
+        for (const h of window.__fake.listeners[ev] ?? []) h(null);
+      }, event),
+    violations: () => page.evaluate(() => window.__fake.violations),
+    close: () => context.close(),
+  };
+}
+
+/** Where the screenshots go: the build folder when CTest runs the tests. */
+export function screenshotPath(name: string): string {
+  const dir = process.env.VEMLO_UI_SCREENSHOTS ?? resolve(import.meta.dirname, '../../test-results/screenshots');
+  mkdirSync(dir, { recursive: true });
+  return resolve(dir, `${name}.png`);
+}
+
+/** Waits until `check` holds, polling with real time (the page's clock is fake). */
+export async function until<T>(check: () => Promise<T>, ok: (v: T) => boolean = Boolean, ms = 5000): Promise<T> {
+  const end = Date.now() + ms;
+  let last = await check();
+  while (!ok(last)) {
+    if (Date.now() > end) throw new Error(`condition not met; last value: ${JSON.stringify(last)}`);
+    await new Promise((r) => setTimeout(r, 25));
+    last = await check();
+  }
+  return last;
+}
