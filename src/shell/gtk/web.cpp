@@ -127,7 +127,7 @@ struct Web::Impl {
       return;
     }
     const auto size = static_cast<gint64>(body->size());
-    GBytes* bytes = g_bytes_new_take(g_strdup(body->c_str()), body->size());
+    GBytes* bytes = g_bytes_new(body->data(), body->size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
