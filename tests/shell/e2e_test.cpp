@@ -442,6 +442,14 @@ TEST_F(Page, StateAnswersThroughTheBridge) {
     }).then((answer) => setTimeout(() => done(`${answer}/${heard > 0}/${gone}`), 500));
   )JS"), "null/true/0");
   EXPECT_EQ(run("done(String(window.vemlo.startDragging()));"), "undefined");
+  // Start at login follows its preference: the autostart entry goes and comes back.
+  const fs::path entry = dir_ / "config" / "autostart" / "com.plimsode.vemlo-desktop.desktop";
+  EXPECT_TRUE(settle([&] { return fs::exists(entry); }));
+  const std::string set = "window.vemlo.invoke('act', {action: {type: 'set-launch-at-login', enabled: %s}}).then(() => done('ok'));";
+  EXPECT_EQ(run(std::regex_replace(set, std::regex("%s"), "false")), "ok");
+  EXPECT_TRUE(settle([&] { return !fs::exists(entry); }));
+  EXPECT_EQ(run(std::regex_replace(set, std::regex("%s"), "true")), "ok");
+  EXPECT_TRUE(settle([&] { return fs::exists(entry); }));
   std::this_thread::sleep_for(500ms);
   screenshot("page");
 }
