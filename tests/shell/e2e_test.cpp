@@ -454,6 +454,27 @@ TEST_F(Page, StateAnswersThroughTheBridge) {
   screenshot("page");
 }
 
+// The system's default handler for web addresses opens them: here a stand-in
+// browser registered for http in the test's own XDG folders.
+TEST_F(Page, OpenVemloHandsTheAddressToTheDefaultBrowser) {
+  const fs::path opened = dir_ / "opened.txt";
+  fs::create_directories(dir_ / "data" / "applications");
+  std::ofstream(dir_ / "data" / "applications" / "stand-in-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
+      << "Exec=sh -c 'printf %%s \"$1\" > " << opened.string() << "' sh %u\n"
+      << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+  fs::create_directories(dir_ / "config");
+  std::ofstream(dir_ / "config" / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
+      << "x-scheme-handler/https=stand-in-browser.desktop\n";
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  EXPECT_EQ(run("window.vemlo.invoke('act', {action: {type: 'open-vemlo'}}).then(() => done('ok'));"), "ok");
+  EXPECT_TRUE(settle([&] { return fs::exists(opened) && fs::file_size(opened) > 0; }));
+  std::ifstream in(opened);
+  const std::string url(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(url.starts_with("http://127.0.0.1:" + std::to_string(port_))) << url;
+}
+
 TEST_F(Page, PolicyRefusesInlineScriptEvalAndOutsideFetches) {
   post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
   const std::string script = R"JS(
