@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "observe/loop.hpp"
+#include "support/process.hpp"
 
 extern char** environ;
 
@@ -34,136 +35,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// ---- child processes
-
-struct Child {
-  pid_t pid = -1;
-  int out = -1;  // read end of its standard output, when captured
-};
-
-// Starts argv[0] (searched in PATH) with `env` added to this process's
-// environment; its standard error goes to `log`.
-Child spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const fs::path& log, bool capture_out = false, int keep_fd = -1) {
-  int pipe_fds[2] = {-1, -1};
-  if (capture_out && pipe(pipe_fds) != 0) return {};
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    const int null_fd = open("/dev/null", O_RDWR);
-    const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(null_fd, 0);
-    dup2(capture_out ? pipe_fds[1] : (log_fd >= 0 ? log_fd : null_fd), 1);
-    dup2(log_fd >= 0 ? log_fd : null_fd, 2);
-    for (int fd = 3; fd < 1024; ++fd) {
-      if (fd != keep_fd) close(fd);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  if (capture_out) close(pipe_fds[1]);
-  return {pid, capture_out ? pipe_fds[0] : -1};
-}
-
-// One line from `fd`, waiting at most `limit`.
-std::optional<std::string> read_line(int fd, std::chrono::milliseconds limit) {
-  std::string line;
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) return std::nullopt;
-    if (c == '\n') return line;
-    line.push_back(c);
-  }
-  return std::nullopt;
-}
-
-bool wait_exit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
-  const auto deadline = Clock::now() + limit;
-  int st = 0;
-  while (Clock::now() < deadline) {
-    const pid_t r = waitpid(pid, &st, WNOHANG);
-    if (r == pid || r < 0) {
-      if (status) *status = st;
-      return true;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-void stop_child(Child& child) {
-  if (child.pid > 0) {
-    kill(child.pid, SIGTERM);
-    if (!wait_exit(child.pid, 5s)) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, nullptr, 0);
-    }
-  }
-  if (child.out >= 0) close(child.out);
-  child = {};
-}
-
-// Runs a command to its end (at most 10 s); true when it exited with 0.
-bool run_command(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                 const fs::path& log) {
-  Child c = spawn(argv, env, log);
-  if (c.pid <= 0) return false;
-  int status = 0;
-  if (!wait_exit(c.pid, 10s, &status)) {
-    stop_child(c);
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return pred();
-}
-
-// ---- a private X server
-
-struct Xvfb {
-  Child child;
-  std::string display;  // ":N"
-};
-
-// Xvfb picks a free display number itself and writes it to the descriptor it
-// is given, so parallel tests never race for a number.
-std::optional<Xvfb> start_xvfb(const fs::path& log) {
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  Child c = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"},
-                  {}, log, false, fds[1]);
-  close(fds[1]);
-  if (c.pid <= 0) {
-    close(fds[0]);
-    return std::nullopt;
-  }
-  const auto number = read_line(fds[0], 15s);
-  close(fds[0]);
-  if (!number || number->empty()) {
-    stop_child(c);
-    return std::nullopt;
-  }
-  return Xvfb{c, ":" + *number};
-}
+using support::Child;
+using support::eventually;
+using support::read_line;
+using support::run_command;
+using support::spawn;
+using support::start_xvfb;
+using support::stop_child;
+using support::wait_exit;
+using support::Xvfb;
 
 std::map<std::string, std::string> session_env(const std::string& display, const fs::path& home) {
   return {{"DISPLAY", display},

@@ -1,0 +1,7 @@
+if(NOT WIN32)
+  pkg_check_modules(PROBE_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 x11)
+  add_executable(shell_paint_probe ${CMAKE_CURRENT_SOURCE_DIR}/shell_paint_probe.cpp)
+  target_compile_options(shell_paint_probe PRIVATE ${VEMLO_WARNINGS})
+  target_link_libraries(shell_paint_probe PRIVATE PkgConfig::PROBE_GTK)
+  set_target_properties(shell_paint_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+endif()

@@ -1,0 +1,76 @@
+#include "shell/gtk/desktop.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/autostart.hpp"
+#include "shell/gtk/main_loop.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+std::filesystem::path autostart_file(const std::string& identifier) {
+  return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (identifier + ".desktop");
+}
+
+std::string program_path() {
+  std::error_code ec;
+  const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+}  // namespace
+
+Desktop::Desktop(GtkApplication* application, std::string identifier, std::string product_name)
+    : application_(application),
+      identifier_(std::move(identifier)),
+      product_name_(std::move(product_name)),
+      tray_([this](std::string_view id) {
+        if (tray_item_) tray_item_(id);
+      }) {}
+
+void Desktop::emit(std::string_view event, std::string_view payload_json) {
+  on_main_loop([this, event = std::string(event), payload = std::string(payload_json)] {
+    if (web_) web_->emit(event, payload);
+  });
+}
+
+std::string Desktop::create_tray(std::span<const unsigned char> png, std::string_view tooltip) {
+  return tray_.create(identifier_, png, tooltip);
+}
+
+void Desktop::set_tray(TrayMenu menu) {
+  on_main_loop([this, menu = std::move(menu)] { tray_.set(menu); });
+}
+
+void Desktop::open_url(const std::string& url) {
+  on_main_loop([url] { g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr); });
+}
+
+void Desktop::set_launch_at_login(bool enabled) {
+  const auto file = autostart_file(identifier_);
+  std::error_code ec;
+  if (!enabled) {
+    std::filesystem::remove(file, ec);
+    return;
+  }
+  const std::string program = program_path();
+  if (program.empty()) return;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  const auto tmp = file.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << autostart_entry(program, product_name_, "Starts vemlo Desktop at login");
+    if (!out) return;
+  }
+  std::filesystem::rename(tmp, file, ec);
+}
+
+void Desktop::exit(int) {
+  on_main_loop([this] { g_application_quit(G_APPLICATION(application_)); });
+}
+
+}  // namespace shell::gtk

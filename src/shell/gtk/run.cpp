@@ -1,0 +1,109 @@
+#include "shell/gtk/run.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "shell/app.hpp"
+#include "shell/gtk/desktop.hpp"
+#include "shell/gtk/dialogs.hpp"
+#include "shell/startup.hpp"
+#include "shell/tray.hpp"
+#include "store/files.hpp"
+
+namespace shell {
+
+namespace {
+
+// Everything the running program holds; lives until the process ends.
+struct Program {
+  std::vector<std::string> args;
+  GtkApplication* application = nullptr;
+  std::unique_ptr<gtk::Desktop> desktop;
+  gtk::GtkDialogs dialogs;
+  std::unique_ptr<App> app;
+  std::unique_ptr<gtk::Web> web;
+  std::unique_ptr<gtk::MainWindow> window;
+  bool set_up = false;
+};
+
+// The first start: the window and its page, then the set-up hook.
+int start(Program& p) {
+  App& app = *p.app;
+  p.web = std::make_unique<gtk::Web>(app, [&p] {
+    if (p.window) p.window->start_dragging();
+  });
+  GtkWidget* view = p.web->create_view([&p] {
+    if (p.window) p.window->close();
+  });
+  p.window = std::make_unique<gtk::MainWindow>(p.application, app.context().window, view);
+  p.desktop->attach(p.web.get(), p.window.get());
+  p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
+
+  const auto data_dir =
+      store::linux_app_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), app.context().identifier);
+  auto done = setup(app, process_environment(data_dir, p.args), program_workers());
+  if (!done) {
+    std::fprintf(stderr, "error while running vemlo Desktop: %s\n", done.error().c_str());
+    return 1;
+  }
+  p.set_up = true;
+  return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  static Program p;  // reached from the toolkit's callbacks until the process ends
+  p.args.assign(argv, argv + argc);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "vemlo: no display to show the window on (is DISPLAY set?)\n");
+    return 1;
+  }
+  Context context = build_context();
+  p.application = gtk_application_new(context.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  if (!p.application) {
+    std::fprintf(stderr, "error while building vemlo Desktop\n");
+    std::abort();
+  }
+  g_set_application_name(context.product_name.c_str());
+  p.desktop = std::make_unique<gtk::Desktop>(p.application, context.identifier, context.product_name);
+  p.app = std::make_unique<App>(std::move(context), *p.desktop, p.dialogs);
+
+  // The first instance handles its own command line; a later start hands its
+  // command line over here and ends.
+  g_signal_connect(p.application, "command-line",
+                   G_CALLBACK(+[](GApplication*, GApplicationCommandLine* cmd, gpointer) -> int {
+                     if (g_application_command_line_get_is_remote(cmd)) {
+                       on_second_instance(*p.app);
+                       return 0;
+                     }
+                     const int status = start(p);
+                     if (status != 0) g_application_quit(G_APPLICATION(p.application));
+                     return status;
+                   }),
+                   nullptr);
+  g_signal_connect(p.application, "shutdown", G_CALLBACK(+[](GApplication*, gpointer) {
+                     if (p.set_up) on_run_event(*p.app, RunEvent::exit);
+                   }),
+                   nullptr);
+  // The session's end (SIGTERM, SIGINT, SIGHUP) goes through the normal exit,
+  // so the running span is ended and saved as on a quit from the tray.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(sig, +[](gpointer) -> gboolean {
+      g_application_quit(G_APPLICATION(p.application));
+      return G_SOURCE_CONTINUE;
+    }, nullptr);
+  }
+  const int status = g_application_run(G_APPLICATION(p.application), argc, argv);
+  // Worker threads are never joined: the process ends under them.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(status);
+}
+
+}  // namespace shell

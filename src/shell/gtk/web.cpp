@@ -1,0 +1,243 @@
+#include "shell/gtk/web.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "common/json.hpp"
+#include "shell/app.hpp"
+#include "shell/assets.hpp"
+#include "shell/commands.hpp"
+#include "shell/gtk/main_loop.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char* kScheme = "vemlo";
+constexpr const char* kHost = "localhost";
+constexpr const char* kBridge = "bridge";
+constexpr std::string_view kStartDragging = "plugin:window|start_dragging";
+
+// The page's only door, injected before any of its own scripts. invoke posts
+// {command, args} to the bridge, whose reply settles the promise; events
+// arrive through __vemloEmit, which only native code calls.
+constexpr const char* kDoorScript = R"JS((() => {
+  const handlers = new Map();
+  let next = 1;
+  const post = (command, args) =>
+    window.webkit.messageHandlers.bridge.postMessage({ command, args: args === undefined ? {} : args });
+  Object.defineProperty(window, '__vemloEmit', {
+    value: (event, payload) => {
+      const list = handlers.get(event);
+      if (!list) return;
+      for (const h of Array.from(list.values())) {
+        try { h(payload); } catch (e) { console.error(e); }
+      }
+    },
+  });
+  Object.defineProperty(window, 'vemlo', {
+    value: Object.freeze({
+      invoke: (command, args) => post(String(command), args).then((text) => JSON.parse(text)),
+      listen: (event, handler) => {
+        const id = next++;
+        if (!handlers.has(event)) handlers.set(event, new Map());
+        handlers.get(event).set(id, handler);
+        return Promise.resolve(() => { const l = handlers.get(event); if (l) l.delete(id); });
+      },
+      startDragging: () => { post('plugin:window|start_dragging', {}).catch(() => {}); },
+    }),
+  });
+})();)JS";
+
+bool automation_requested() {
+  const char* v = std::getenv("VEMLO_AUTOMATION");
+  return v && std::string_view(v) == "1";
+}
+
+// A reply travels to whichever thread answers the command and comes back to
+// the main loop, where it is given to WebKit and released exactly once.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+
+  void finish(const Answer& answer) {
+    if (answer) {
+      // As text, parsed by the door: the page sees the members in the order written.
+      JSCValue* v = jsc_value_new_string(context, answer->c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
+    } else {
+      webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+    }
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+std::string property_text(JSCValue* object, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  std::string out;
+  if (v && jsc_value_is_string(v)) {
+    char* s = jsc_value_to_string(v);
+    out = s;
+    g_free(s);
+  }
+  if (v) g_object_unref(v);
+  return out;
+}
+
+std::string property_json(JSCValue* object, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  std::string out;
+  if (v && !jsc_value_is_undefined(v)) {
+    if (char* s = jsc_value_to_json(v, 0)) {
+      out = s;
+      g_free(s);
+    }
+  }
+  if (v) g_object_unref(v);
+  return out;
+}
+
+}  // namespace
+
+struct Web::Impl {
+  App& app;
+  std::function<void()> start_drag;
+  std::function<void()> close_window;
+  WebKitWebContext* context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  WebKitWebView* view = nullptr;
+  std::string csp;
+
+  static void serve(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const Asset* asset = nullptr;
+    if (GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr)) {
+      if (g_strcmp0(g_uri_get_host(uri), kHost) == 0) asset = find_asset(g_uri_get_path(uri));
+      g_uri_unref(uri);
+    }
+    std::optional<std::string> body = asset ? decompress(*asset) : std::nullopt;
+    if (!body) {
+      GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+      webkit_uri_scheme_request_finish_error(request, err);
+      g_error_free(err);
+      return;
+    }
+    const auto size = static_cast<gint64>(body->size());
+    GBytes* bytes = g_bytes_new(body->data(), body->size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    // Headers replace the content type set apart from them, so it goes in here too.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", asset->mime);
+    soup_message_headers_append(headers, "Content-Security-Policy", self->csp.c_str());
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_content_type(response, asset->mime);
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (!jsc_value_is_object(message)) {
+      webkit_script_message_reply_return_error_message(reply, "invalid message");
+      return TRUE;
+    }
+    Call call{property_text(message, "command"), property_json(message, "args"), nullptr};
+    if (call.command == kStartDragging) {
+      self->start_drag();
+      JSCValue* null = jsc_value_new_string(jsc_value_get_context(message), "null");
+      webkit_script_message_reply_return_value(reply, null);
+      g_object_unref(null);
+      return TRUE;
+    }
+    auto pending = std::make_shared<PendingReply>(
+        PendingReply{webkit_script_message_reply_ref(reply),
+                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+    call.reply = [pending](Answer answer) {
+      on_main_loop([pending, answer = std::move(answer)] { pending->finish(answer); });
+    };
+    if (!invoke_handler(self->app, call)) {
+      pending->finish(std::unexpected(unknown_command(call.command)));
+    }
+    return TRUE;
+  }
+
+  static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->app.context().product_name.c_str());
+    webkit_application_info_set_version(info, 2, 3, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
+                       return static_cast<Impl*>(d)->view;
+                     }),
+                     self);
+  }
+};
+
+Web::Web(App& app, std::function<void()> start_drag)
+    : impl_(new Impl{app, std::move(start_drag)}), automation_(automation_requested()) {
+  impl_->csp = content_security_policy(app.context());
+  impl_->context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(impl_->context, kScheme, &Impl::serve, impl_, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_web_context_set_automation_allowed(impl_->context, automation_);
+  if (automation_) g_signal_connect(impl_->context, "automation-started", G_CALLBACK(&Impl::on_automation), impl_);
+
+  impl_->content = webkit_user_content_manager_new();
+  WebKitUserScript* door = webkit_user_script_new(kDoorScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(impl_->content, door);
+  webkit_user_script_unref(door);
+  g_signal_connect(impl_->content, "script-message-with-reply-received::bridge", G_CALLBACK(&Impl::on_message),
+                   impl_);
+  webkit_user_content_manager_register_script_message_handler_with_reply(impl_->content, kBridge, nullptr);
+}
+
+GtkWidget* Web::create_view(std::function<void()> close_window) {
+  impl_->close_window = std::move(close_window);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
+                                            "user-content-manager", impl_->content, "settings", settings,
+                                            "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  const auto rgb = impl_->app.context().window.background_rgb;
+  const GdkRGBA ground{((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, 1.0};
+  webkit_web_view_set_background_color(view, &ground);
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer d) {
+                     auto* self = static_cast<Impl*>(d);
+                     if (self->close_window) self->close_window();
+                   }),
+                   impl_);
+  impl_->view = view;
+  if (!automation_) webkit_web_view_load_uri(view, std::string(kPageUrl).c_str());
+  return GTK_WIDGET(view);
+}
+
+void Web::emit(std::string_view event, std::string_view payload_json) {
+  if (!impl_->view) return;
+  std::string script = "window.__vemloEmit&&window.__vemloEmit(";
+  json::write_string(script, event);
+  script += ',';
+  script += payload_json;
+  script += ')';
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,39 @@
+// Everything the shell does with WebKit: the web context and its "vemlo"
+// scheme, the page's door window.vemlo, events to the page, automation for
+// WebDriver. No other file of the layer includes WebKit.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace shell {
+class App;
+}
+
+namespace shell::gtk {
+
+inline constexpr std::string_view kPageUrl = "vemlo://localhost/index.html";
+
+class Web {
+ public:
+  // `start_drag` is called for the page's startDragging().
+  Web(App& app, std::function<void()> start_drag);
+  Web(const Web&) = delete;
+  Web& operator=(const Web&) = delete;
+
+  // The main window's view: loads the page, unless a WebDriver session drives it.
+  GtkWidget* create_view(std::function<void()> close_window);
+  // Sends an event to the page; the main loop only.
+  void emit(std::string_view event, std::string_view payload_json);
+  bool automation() const { return automation_; }
+
+ private:
+  struct Impl;
+  Impl* impl_;
+  bool automation_;
+};
+
+}  // namespace shell::gtk

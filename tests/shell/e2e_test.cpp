@@ -1,0 +1,507 @@
+// The real program in a desktop session of its own: a private Xvfb with
+// openbox and trayer, the session bus this test runs in (CTest starts it
+// under dbus-run-session) with an unlocked keyring, a temporary home and XDG
+// folders, and VEMLO_BASE_URL at a local server. The page is driven through
+// WebKitWebDriver; the tray through xdotool. Screenshots land in
+// <build>/shell-screenshots.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <rapidjson/document.h>
+
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "support/process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using support::Child;
+using support::eventually;
+using support::spawn;
+using support::stop_child;
+using Env = std::map<std::string, std::string>;
+
+// Generous: with the whole suite running beside it, starting a web view can
+// take many seconds.
+template <class Pred>
+bool settle(Pred pred) {
+  return eventually(pred, 30s);
+}
+
+fs::path build_dir() { return VEMLO_BUILD_DIR; }
+fs::path program() { return build_dir() / "vemlo-desktop"; }
+
+fs::path make_temp_dir(const char* stem) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+std::string read_all(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const auto n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// The whole standard output of a short command.
+std::string output_of(const std::vector<std::string>& argv, const Env& env, const fs::path& log) {
+  Child c = spawn(argv, env, log, true);
+  if (c.pid <= 0) return {};
+  std::string out = read_all(c.out);
+  support::wait_exit(c.pid, 10s);
+  close(c.out);
+  return out;
+}
+
+// ---- the session shared by every test: X server, window manager, tray host, keyring
+
+struct Session {
+  fs::path dir;
+  support::Xvfb xvfb;
+  Child wm, tray;
+  Env env;
+};
+Session* session = nullptr;
+
+class Desktop : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) return;  // not under dbus-run-session
+    auto s = std::make_unique<Session>();
+    s->dir = make_temp_dir("vemlo-desktop-session");
+    auto x = support::start_xvfb(s->dir / "xvfb.log", "1280x800x24");
+    if (!x) return;
+    s->xvfb = *x;
+    s->env = {{"DISPLAY", s->xvfb.display}, {"HOME", (s->dir / "home").string()}, {"NO_AT_BRIDGE", "1"}};
+    fs::create_directories(s->dir / "home");
+    const fs::path ready = s->dir / "wm-ready";
+    s->wm = spawn({"openbox", "--startup", "touch " + ready.string()}, s->env, s->dir / "openbox.log");
+    settle([&] { return fs::exists(ready); });
+    s->tray = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                     "--height", "32", "--SetDockType", "false", "--transparent", "false"},
+                    s->env, s->dir / "trayer.log");
+    // A locked keyring would open a prompt and hang the credential store.
+    support::run_command({"sh", "-c", "printf pw | gnome-keyring-daemon --unlock --components=secrets"}, s->env,
+                         s->dir / "keyring.log");
+    support::run_command({"gnome-keyring-daemon", "--start", "--components=secrets"}, s->env, s->dir / "keyring.log");
+    session = s.release();
+  }
+
+  static void TearDownTestSuite() {
+    if (!session) return;
+    stop_child(session->tray);
+    stop_child(session->wm);
+    stop_child(session->xvfb.child);
+    std::error_code ec;
+    fs::remove_all(session->dir, ec);
+    delete session;
+    session = nullptr;
+  }
+
+  void SetUp() override {
+    if (!session) GTEST_SKIP() << "needs dbus-run-session, Xvfb, openbox and trayer (scripts/setup installs them)";
+    dir_ = make_temp_dir("vemlo-desktop-test");
+    env_ = session->env;
+    env_["XDG_DATA_HOME"] = (dir_ / "data").string();
+    env_["XDG_CONFIG_HOME"] = (dir_ / "config").string();
+    env_["XDG_CACHE_HOME"] = (dir_ / "cache").string();
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(requests_mutex_);
+      requests_.push_back(req.path);
+      res.status = 404;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    server_thread_ = std::thread([this] { server_.listen_after_bind(); });
+    env_["VEMLO_BASE_URL"] = "http://127.0.0.1:" + std::to_string(port_);
+  }
+
+  void TearDown() override {
+    for (auto& c : children_) stop_child(c);
+    server_.stop();
+    if (server_thread_.joinable()) server_thread_.join();
+    if (HasFailure()) {
+      std::cerr << "logs kept in " << dir_ << "\n";
+    } else if (!dir_.empty()) {
+      std::error_code ec;
+      fs::remove_all(dir_, ec);
+    }
+  }
+
+  Child& start(std::vector<std::string> args = {}, const Env& extra = {}) {
+    args.insert(args.begin(), program().string());
+    Env env = env_;
+    for (const auto& [k, v] : extra) env[k] = v;
+    children_.push_back(spawn(args, env, dir_ / "program.log"));
+    return children_.back();
+  }
+
+  std::string x(const std::vector<std::string>& argv) { return output_of(argv, env_, dir_ / "x.log"); }
+  bool xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return support::run_command(args, env_, dir_ / "x.log");
+  }
+
+  // The main window's id, once it exists. A loaded machine (the whole suite
+  // at once) can take many seconds to start a web view.
+  std::string main_window() {
+    std::string id;
+    settle([&] {
+      std::smatch m;
+      const std::string all = x({"xwininfo", "-root", "-tree"});
+      static const std::regex line(R"re((0x[0-9a-f]+) "vemlo": \("vemlo-desktop")re");
+      if (std::regex_search(all, m, line)) id = m[1];
+      return !id.empty();
+    });
+    return id;
+  }
+  std::string info(const std::string& id) { return x({"xwininfo", "-id", id}); }
+  static int field(const std::string& info, const std::string& name) {
+    std::smatch m;
+    const std::regex re(name + R"(:\s+(-?\d+))");
+    return std::regex_search(info, m, re) ? std::stoi(m[1]) : -1;
+  }
+  std::string wm_state(const std::string& id) { return x({"xprop", "-id", id, "WM_STATE"}); }
+
+  // The tray icon's centre on the screen, once it is embedded.
+  std::optional<std::pair<int, int>> tray_icon() {
+    std::optional<std::pair<int, int>> at;
+    settle([&] {
+      const std::string all = x({"xwininfo", "-root", "-tree"});
+      std::smatch m;
+      static const std::regex line(R"re("vemlo · [^"]*": \([^)]*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+))re");
+      if (std::regex_search(all, m, line) && std::stoi(m[3]) > 0) {
+        at = std::make_pair(std::stoi(m[3]) + std::stoi(m[1]) / 2, std::stoi(m[4]) + std::stoi(m[2]) / 2);
+      }
+      return at.has_value();
+    });
+    return at;
+  }
+
+  void screenshot(const std::string& name) {
+    const fs::path out = build_dir() / "shell-screenshots" / (name + ".png");
+    fs::create_directories(out.parent_path());
+    support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string()}, env_,
+                         dir_ / "x.log");
+  }
+
+  fs::path data() const { return dir_ / "data" / "com.plimsode.vemlo-desktop" / "data"; }
+  std::string state_json() const {
+    std::ifstream in(data() / "state.json");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> requests() {
+    std::lock_guard lock(requests_mutex_);
+    return requests_;
+  }
+
+  fs::path dir_;
+  Env env_;
+  std::vector<Child> children_;
+  httplib::Server server_;
+  std::thread server_thread_;
+  int port_ = 0;
+  std::mutex requests_mutex_;
+  std::vector<std::string> requests_;
+};
+
+TEST_F(Desktop, WindowTrayAndMinimumSize) {
+  Child& app = start();
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  const std::string i = info(id);
+  EXPECT_EQ(field(i, "Width"), 440);
+  EXPECT_EQ(field(i, "Height"), 720);
+  EXPECT_NE(x({"xprop", "-id", id, "WM_NAME"}).find("\"vemlo\""), std::string::npos);
+  ASSERT_TRUE(tray_icon()) << "no tray icon";
+  std::this_thread::sleep_for(1s);  // the page paints
+  screenshot("window");
+  ASSERT_TRUE(xdotool({"windowsize", id, "100", "100"}));
+  EXPECT_TRUE(settle([&] {
+    const std::string j = info(id);
+    return field(j, "Width") == 380 && field(j, "Height") == 480;
+  })) << info(id);
+  EXPECT_TRUE(support::wait_exit(app.pid, 0ms) == false) << "the program ended";
+  // Start at login is on by default: an autostart entry that starts the program hidden.
+  std::ifstream entry(dir_ / "config" / "autostart" / "com.plimsode.vemlo-desktop.desktop");
+  const std::string text(std::istreambuf_iterator<char>(entry), {});
+  EXPECT_NE(text.find("\nExec=" + fs::canonical(program()).string() + " --hidden\n"), std::string::npos) << text;
+}
+
+TEST_F(Desktop, HiddenStartsMinimized) {
+  // Options the program does not know are no reason to end.
+  start({"--unknown", "--hidden", "--hidden=1"});
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; })) << wm_state(id);
+}
+
+TEST_F(Desktop, SecondStartBringsTheFirstForwardAndEnds) {
+  Child& first = start();
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(xdotool({"windowminimize", id}));
+  ASSERT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
+  Child& second = start();
+  int status = -1;
+  ASSERT_TRUE(support::wait_exit(second.pid, 10s, &status)) << "the second start did not end";
+  second.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; })) << wm_state(id);
+  EXPECT_FALSE(support::wait_exit(first.pid, 0ms)) << "the first instance ended";
+  std::this_thread::sleep_for(1s);  // the restored view paints again
+  screenshot("second-start");
+}
+
+TEST_F(Desktop, TrayQuitEndsTheProgramAndSavesTheState) {
+  Child& app = start();
+  ASSERT_FALSE(main_window().empty());
+  const auto icon = tray_icon();
+  ASSERT_TRUE(icon);
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
+  std::this_thread::sleep_for(500ms);
+  screenshot("tray-menu");
+  // Keyboard order skips the two disabled lines: log in, open, pause, quit.
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Down", "Return"}));
+  int status = -1;
+  ASSERT_TRUE(support::wait_exit(app.pid, 10s, &status));
+  app.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
+}
+
+TEST_F(Desktop, TrayPausePausesTracking) {
+  start();
+  ASSERT_FALSE(main_window().empty());
+  const auto icon = tray_icon();
+  ASSERT_TRUE(icon);
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Return"}));
+  EXPECT_TRUE(settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; })) << state_json();
+  // The menu follows: "Resume tracking" in place of "Pause tracking".
+  EXPECT_TRUE(settle([&] { return x({"xwininfo", "-root", "-tree"}).find("\"vemlo · Paused\"") != std::string::npos; }));
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
+  std::this_thread::sleep_for(500ms);
+  screenshot("tray-paused");
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+}
+
+TEST_F(Desktop, ClosingTheWindowEndsTheProgram) {
+  Child& app = start();
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", id, "key", "--clearmodifiers", "alt+F4"}));
+  int status = -1;
+  ASSERT_TRUE(support::wait_exit(app.pid, 10s, &status));
+  app.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
+}
+
+// A span counts once it lasted 20 s, so this one waits that long.
+TEST_F(Desktop, QuitEndsTheRunningSpanIntoItsDayFile) {
+  start();
+  ASSERT_FALSE(main_window().empty());
+  const fs::path editor = dir_ / "bin" / "editor";
+  fs::create_directories(editor.parent_path());
+  fs::copy_file(VEMLO_TEST_WINDOW, editor);
+  Child& other = children_.emplace_back(spawn({editor.string(), "--net-name", "notes.txt - Editor"}, env_,
+                                              dir_ / "editor.log", true));
+  const auto other_id = support::read_line(other.out, 10s);
+  ASSERT_TRUE(other_id);
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", *other_id}));
+  std::this_thread::sleep_for(21s);
+  const auto icon = tray_icon();
+  ASSERT_TRUE(icon);
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Down", "Return"}));
+  Child& app = children_.front();
+  ASSERT_TRUE(support::wait_exit(app.pid, 10s));
+  app.pid = -1;
+  EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
+  std::string days;
+  for (const auto& f : fs::directory_iterator(data() / "history")) {
+    std::ifstream in(f.path());
+    days += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(days.find("notes.txt - Editor"), std::string::npos) << days;
+}
+
+// ---- the page through WebKitWebDriver
+
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+std::string json_text(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+class Page : public Desktop {
+ protected:
+  void SetUp() override {
+    Desktop::SetUp();
+    if (IsSkipped()) return;
+    const int port = free_port();
+    Env env = env_;
+    env["VEMLO_AUTOMATION"] = "1";
+    children_.push_back(spawn({"WebKitWebDriver", "--port=" + std::to_string(port)}, env, dir_ / "driver.log"));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client_->set_read_timeout(20, 0);
+    ASSERT_TRUE(settle([&] { return static_cast<bool>(client_->Get("/status")); })) << "WebKitWebDriver did not start";
+    const auto& created = post("/session", R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":)" +
+                                              json_text(program().string()) + R"(,"args":[]}}}})");
+    ASSERT_TRUE(created.IsObject() && created.HasMember("sessionId")) << last_;
+    session_ = created["sessionId"].GetString();
+  }
+
+  void TearDown() override {
+    if (!session_.empty()) client_->Delete("/session/" + session_);
+    Desktop::TearDown();
+  }
+
+  // The "value" of a WebDriver answer (kept in doc_).
+  const rapidjson::Value& post(const std::string& path, const std::string& body) {
+    auto r = client_->Post(path, body, "application/json");
+    last_ = r ? r->body : std::string("(no answer)");
+    doc_.Parse(last_.c_str());
+    static const rapidjson::Value none;
+    if (!doc_.IsObject() || !doc_.HasMember("value")) return none;
+    return doc_["value"];
+  }
+
+  // Runs an async script in the page; it ends by calling done(text).
+  std::string run(const std::string& body) {
+    const std::string script = "const done = arguments[arguments.length - 1];\n" + body;
+    const auto& v = post("/session/" + session_ + "/execute/async", R"({"script":)" + json_text(script) + R"(,"args":[]})");
+    return v.IsString() ? v.GetString() : "(not a string: " + last_ + ")";
+  }
+
+  std::unique_ptr<httplib::Client> client_;
+  std::string session_;
+  std::string last_;
+  rapidjson::Document doc_;
+};
+
+TEST_F(Page, StateAnswersThroughTheBridge) {
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  const std::string state = run("window.vemlo.invoke('state').then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));");
+  EXPECT_TRUE(state.starts_with(R"({"version":"2.3.0","platform":"linux","prefs":{)")) << state;
+  EXPECT_EQ(run("window.vemlo.invoke('day', {date: '2000-13-01'}).then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));"), "[]");
+  EXPECT_EQ(run("window.vemlo.invoke('open_url', {url: 'x'}).then(() => done('answered'), (e) => done(String(e.message || e)));"),
+            "command open_url not found");
+  EXPECT_EQ(run("window.vemlo.invoke('day', {}).then(() => done('answered'), (e) => done(String(e.message || e)));"),
+            "command day missing required key date");
+  EXPECT_EQ(run("window.vemlo.listen('vemlo:changed', () => {}).then((off) => done(typeof off));"), "function");
+  // An action's change comes back as the event; an unlistened handler hears nothing.
+  EXPECT_EQ(run(R"JS(
+    let heard = 0, gone = 0;
+    window.vemlo.listen('vemlo:changed', (payload) => { if (payload === null) heard++; });
+    window.vemlo.listen('vemlo:changed', () => { gone++; }).then((off) => {
+      off();
+      return window.vemlo.invoke('act', {action: {type: 'set-paused', paused: true}});
+    }).then((answer) => setTimeout(() => done(`${answer}/${heard > 0}/${gone}`), 500));
+  )JS"), "null/true/0");
+  EXPECT_EQ(run("done(String(window.vemlo.startDragging()));"), "undefined");
+  // Start at login follows its preference: the autostart entry goes and comes back.
+  const fs::path entry = dir_ / "config" / "autostart" / "com.plimsode.vemlo-desktop.desktop";
+  EXPECT_TRUE(settle([&] { return fs::exists(entry); }));
+  const std::string set = "window.vemlo.invoke('act', {action: {type: 'set-launch-at-login', enabled: %s}}).then(() => done('ok'));";
+  EXPECT_EQ(run(std::regex_replace(set, std::regex("%s"), "false")), "ok");
+  EXPECT_TRUE(settle([&] { return !fs::exists(entry); }));
+  EXPECT_EQ(run(std::regex_replace(set, std::regex("%s"), "true")), "ok");
+  EXPECT_TRUE(settle([&] { return fs::exists(entry); }));
+  std::this_thread::sleep_for(500ms);
+  screenshot("page");
+}
+
+// The system's default handler for web addresses opens them: here a stand-in
+// browser registered for http in the test's own XDG folders.
+TEST_F(Page, OpenVemloHandsTheAddressToTheDefaultBrowser) {
+  const fs::path opened = dir_ / "opened.txt";
+  fs::create_directories(dir_ / "data" / "applications");
+  std::ofstream(dir_ / "data" / "applications" / "stand-in-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
+      << "Exec=sh -c 'printf %%s \"$1\" > " << opened.string() << "' sh %u\n"
+      << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+  fs::create_directories(dir_ / "config");
+  std::ofstream(dir_ / "config" / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
+      << "x-scheme-handler/https=stand-in-browser.desktop\n";
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  EXPECT_EQ(run("window.vemlo.invoke('act', {action: {type: 'open-vemlo'}}).then(() => done('ok'));"), "ok");
+  EXPECT_TRUE(settle([&] { return fs::exists(opened) && fs::file_size(opened) > 0; }));
+  std::ifstream in(opened);
+  const std::string url(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(url.starts_with("http://127.0.0.1:" + std::to_string(port_))) << url;
+}
+
+TEST_F(Page, PolicyRefusesInlineScriptEvalAndOutsideFetches) {
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  const std::string script = R"JS(
+    const seen = [];
+    document.addEventListener('securitypolicyviolation', (e) => seen.push(e.effectiveDirective || e.violatedDirective));
+    window.__inline = 0;
+    const s = document.createElement('script');
+    s.textContent = 'window.__inline = 1;';
+    document.body.appendChild(s);
+    let evaluated = 'refused';
+    try { eval('1'); evaluated = 'ran'; } catch (e) {}
+    const styled = document.createElement('div');
+    styled.setAttribute('style', 'color: rgb(1, 2, 3)');
+    document.body.appendChild(styled);
+    const style = getComputedStyle(styled).color;
+    fetch('http://127.0.0.1:PORT/ping').then(() => 'fetched', () => 'refused').then((fetched) => {
+      setTimeout(() => done(JSON.stringify({inline: window.__inline, evaluated, style, fetched,
+                                             violations: seen.length})), 300);
+    });
+  )JS";
+  const std::string got = run(std::regex_replace(script, std::regex("PORT"), std::to_string(port_)));
+  EXPECT_NE(got.find(R"("inline":0)"), std::string::npos) << got;
+  EXPECT_NE(got.find(R"("evaluated":"refused")"), std::string::npos) << got;
+  EXPECT_NE(got.find(R"x("style":"rgb(1, 2, 3)")x"), std::string::npos) << got;
+  EXPECT_NE(got.find(R"("fetched":"refused")"), std::string::npos) << got;
+  EXPECT_EQ(got.find(R"("violations":0)"), std::string::npos) << got;
+  for (const auto& path : requests()) EXPECT_NE(path, "/ping");
+}
+
+}  // namespace
