@@ -126,6 +126,8 @@ class Desktop : public testing::Test {
     port_ = server_.bind_to_any_port("127.0.0.1");
     server_thread_ = std::thread([this] { server_.listen_after_bind(); });
     env_["VEMLO_BASE_URL"] = "http://127.0.0.1:" + std::to_string(port_);
+    // The update check at start stays on this machine: https goes to a closed local port.
+    env_["https_proxy"] = "http://127.0.0.1:9";
   }
 
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "shell/gtk/dialogs.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
+#include "shell/update_flow.hpp"
 #include "store/files.hpp"
 
 namespace shell {
@@ -73,6 +74,7 @@ int run(int argc, char** argv) {
   g_set_application_name(context.product_name.c_str());
   p.desktop = std::make_unique<gtk::Desktop>(p.application, context.identifier, context.product_name);
   p.app = std::make_unique<App>(std::move(context), *p.desktop, p.dialogs);
+  p.app->set_updates(update_flow(*p.app, p.args, shipped_update_settings(*p.app)));
 
   // The first instance handles its own command line; a later start hands its
   // command line over here and ends.
