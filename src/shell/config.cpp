@@ -6,6 +6,7 @@
 
 #include "common/panic.hpp"
 #include "shell/assets.hpp"
+#include "updater/config.hpp"
 #include "common/version.hpp"
 
 namespace shell {
@@ -15,11 +16,6 @@ namespace {
 // The web-font service the page's stylesheet link names.
 constexpr std::string_view kFontStyleHost = "https://fonts.googleapis.com";
 constexpr std::string_view kFontFileHost = "https://fonts.gstatic.com";
-constexpr std::string_view kReleaseHost = "releases.vemlo.app";
-// minisign public key file, base64 of its two lines.
-constexpr std::string_view kUpdatePublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNzU4NzBCQzA4MUZBOERFQwpSV1RzamZxQndBdUhkVndqSk9oMEZ1MVdF"
-    "bjRlOUVxVkZXOXVrVkhnTzFYS3NweWpVa3IzM2tnMgo=";
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 }  // namespace
@@ -50,10 +46,10 @@ Context generate_context() {
       {"img-src", {"'self'", "data:"}},
       {"connect-src", {"ipc:", "http://ipc.localhost"}},
   };
-  c.updater.endpoints = {"https://" + std::string(kReleaseHost) +
-                         "/vemlo/desktop/releases/v2/{{target}}/{{arch}}/latest.json"};
-  c.updater.public_key = std::string(kUpdatePublicKey);
-  c.updater.windows_install_mode = "passive";
+  // The update flow owns where releases come from and the key they are signed with.
+  c.updater.endpoints = {updater::stable_endpoint()};
+  c.updater.public_key = std::string(updater::kPublicKey);
+  c.updater.windows_install_mode = std::string(updater::kInstallMode);
   c.script_hashes = {kRendererHashSource};
   return c;
 }
