@@ -6,7 +6,8 @@ export default defineConfig({
   test: {
     include: ['test/browser/**/*.test.ts'],
     environment: 'node',
-    testTimeout: 20_000,
-    hookTimeout: 20_000,
+    // generous: on a busy machine one Chromium page takes seconds to open
+    testTimeout: 120_000,
+    hookTimeout: 60_000,
   },
 });

@@ -21,7 +21,7 @@ void backfill_outbox(Engine& e, std::int64_t now) {
     spans.push_back(std::move(*view));
   }
   const std::int64_t gap = store::session_gap(e.settings);
-  auto rebuilt = sessions::rebuild(spans, gap);
+  auto rebuilt = sessions::rebuild(spans, gap, e.ports.new_id);
   // What close_stale closes is already among the changed sessions.
   (void)sessions::close_stale(rebuilt.sessions, now, gap, e.tracker.open ? &*e.tracker.open : nullptr);
   e.sessions = std::move(rebuilt.sessions);

@@ -1,13 +1,11 @@
-// Times of the server link: the clock it reads, and the account's second
-// counts as milliseconds added to it, saturating so that a huge value from
-// the server means "far away" and never wraps into the past.
+// Times of the server link: its intervals, and the account's second counts
+// as milliseconds added to the engine's clock, saturating so that a huge value
+// from the server means "far away" and never wraps into the past.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "common/clock.hpp"
-#include "engine/shared.hpp"
 #include "store/saturating.hpp"
 #include "store/state.hpp"
 
@@ -17,8 +15,6 @@ inline constexpr std::int64_t kRefreshEveryMs = 3'600'000;
 inline constexpr std::int64_t kRefreshRetryMs = 60'000;
 inline constexpr std::int64_t kDefaultFlushMs = 60'000;
 inline constexpr std::uint64_t kMinFlushSeconds = 30;
-
-inline std::int64_t link_now(const Shared&) { return now_ms(); }
 
 inline std::int64_t after(std::int64_t now, std::int64_t ms) { return store::sat_add(now, ms); }
 inline std::int64_t after_seconds(std::int64_t now, std::uint64_t seconds) {

@@ -34,7 +34,7 @@ void restore_token_entry(const std::shared_ptr<api::CredentialStore>& credential
 }  // namespace
 
 void connect(const Shared& shared) {
-  const std::int64_t now = link_now(shared);
+  const std::int64_t now = shared.now();
   auto g = shared.lock();
   std::optional<std::string> reopen;
   if (g->pairing && api::pairing_is_live(*g->pairing, now)) reopen = g->pairing->verificationUrl;
@@ -47,7 +47,7 @@ void connect(const Shared& shared) {
   const Api api = api_context(shared, false);
   auto answer = api::request<CreatePairingResponse>(api, api::Method::post, "/pairings",
                                                     api::pairing_request_body(api.device_name, api.version));
-  const std::int64_t now2 = link_now(shared);
+  const std::int64_t now2 = shared.now();
   auto g2 = shared.lock();
   if (!answer) {
     g2->sync.lastError = std::string(kCannotReach) + answer.error().message;
@@ -81,7 +81,7 @@ void poll_pairing(const Shared& shared) {
   shared.emit_if_changed(std::move(g));
   if (!copy) return;
 
-  const std::int64_t t = link_now(shared);
+  const std::int64_t t = shared.now();
   if (!api::pairing_is_live(*copy, t)) {
     fail_pairing(shared, kPairingExpired, *copy);
     return;
@@ -158,7 +158,7 @@ void approve_pairing(const Shared& shared, const Pairing& polled, const Exchange
     restore_token_entry(credentials, current);
     return;
   }
-  const std::int64_t now = link_now(shared);
+  const std::int64_t now = shared.now();
   g2->device_token = answer.token;
   if (me) {
     g2->connection = Connection{.baseUrl = base_url, .device = me->device, .userName = me->user.name};

@@ -53,7 +53,7 @@ bool skip_session(const Shared& shared, const std::string& id, const std::string
   std::erase_if(g->outbox, [&](const Session& s) { return s.id == id; });
   g->outbox_dirty = true;
   g->sync.lastError = note;
-  g->sync.lastErrorAt = link_now(shared);
+  g->sync.lastErrorAt = shared.now();
   g->state_dirty = true;
   store::save(*g);
   shared.emit(std::move(g));
@@ -76,7 +76,7 @@ void push_activity(const Shared& shared) {
   std::optional<std::string> skip_note;
   for (int pass_no = 0; pass_no < kMaxPasses; ++pass_no) {
     auto g = shared.lock();
-    const std::int64_t now = link_now(shared);
+    const std::int64_t now = shared.now();
     PushPass pass;
     const std::optional<std::string> token = g->device_token;
     // Without a link nothing goes out: a request without a token would only
@@ -125,7 +125,7 @@ bool apply_push_result(const Shared& shared, const std::vector<Session>& sent, c
     shared.emit_if_changed(std::move(g));
     return false;
   }
-  const std::int64_t now = link_now(shared);
+  const std::int64_t now = shared.now();
   remove_pushed(g->outbox, sent, in_future_ids, refused_ids);
   g->outbox_dirty = true;
   const std::optional<std::string> message =

@@ -26,7 +26,7 @@ Due due_at(const Engine& e, std::int64_t now) {
 }
 
 void server_pass(const Shared& shared) {
-  const std::int64_t now = link_now(shared);
+  const std::int64_t now = shared.now();
   auto g = shared.lock();
   const Due due = due_at(*g, now);
   shared.emit_if_changed(std::move(g));
@@ -57,7 +57,7 @@ void refresh_account(const Shared& shared) {
     sent = api.token;
     return api::me(api);
   }();
-  const std::int64_t now = link_now(shared);
+  const std::int64_t now = shared.now();
 
   auto g2 = shared.lock();
   if (g2->device_token != sent) {  // disconnected or paired anew meanwhile

@@ -6,8 +6,8 @@
 
 #include "common/panic.hpp"
 #include "shell/assets.hpp"
-#include "common/version.hpp"
 #include "updater/config.hpp"
+#include "common/version.hpp"
 
 namespace shell {
 
@@ -46,6 +46,7 @@ Context generate_context() {
       {"img-src", {"'self'", "data:"}},
       {"connect-src", {"ipc:", "http://ipc.localhost"}},
   };
+  // The update flow owns where releases come from and the key they are signed with.
   c.updater.endpoints = {updater::stable_endpoint()};
   c.updater.public_key = std::string(updater::kPublicKey);
   c.updater.windows_install_mode = std::string(updater::kInstallMode);

@@ -2,6 +2,7 @@
 // server, with a recording host and an in-memory credential store.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,12 +20,15 @@
 namespace test {
 
 inline constexpr const char* kToken = "tok";
+// The engine's clock in these tests: 2026-09-21T14:13:20Z until a test moves it.
+inline constexpr std::int64_t kStart = 1'790'000'000'000;
 
 struct Link {
   support::TempDir dir;
   Account account;
   std::shared_ptr<fake::Host> host = std::make_shared<fake::Host>();
   std::shared_ptr<fake::Credentials> credentials = std::make_shared<fake::Credentials>();
+  std::shared_ptr<std::atomic<std::int64_t>> clock = std::make_shared<std::atomic<std::int64_t>>(kStart);
   engine::Shared shared;
 
   explicit Link(std::vector<Session> outbox = {}, bool connected = true)
@@ -32,6 +36,7 @@ struct Link {
 
   engine::Engine make(std::vector<Session> outbox, bool connected) {
     engine::Engine e = support::engine_in(dir.path());
+    e.ports.now = [c = clock] { return c->load(); };
     e.base_url = account.base_url();
     e.version = "2.3.0";
     e.device_name = "vemlo Desktop on test";
@@ -49,6 +54,8 @@ struct Link {
     store::save(e);
     return e;
   }
+
+  std::int64_t now() const { return clock->load(); }
 
   // The outbox as outbox.json holds it now.
   std::vector<Session> outbox_on_disk() const {

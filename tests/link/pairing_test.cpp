@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "api/rfc3339.hpp"
-#include "common/clock.hpp"
 #include "engine/pairing.hpp"
 #include "engine/store_days.hpp"
 #include "link/link_fixture.hpp"
@@ -52,7 +51,6 @@ TEST(Connect, CreatesAPairingWithoutATokenAndOpensItsPage) {
     g->device_token = "old";
   }
   link.account.on_pairing = [](const SeenRequest&) { return test::ok(create_answer("p1", 5)); };
-  const auto before = now_ms();
   engine::connect(link.shared);
   const auto requests = link.account.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -67,8 +65,7 @@ TEST(Connect, CreatesAPairingWithoutATokenAndOpensItsPage) {
   EXPECT_EQ(g->pairing->pollSecret, "sec-p1");
   EXPECT_EQ(g->pairing->intervalSeconds, 5u);
   EXPECT_FALSE(g->pairing->error);
-  EXPECT_GE(g->next_poll_at, before + 5000);
-  EXPECT_LE(g->next_poll_at, now_ms() + 5000);
+  EXPECT_EQ(g->next_poll_at, test::kStart + 5000);
   // Saved, without its secret: a restart drops the pairing.
   EXPECT_FALSE(store::load_state(link.dir.path() / "data").pairing);
 }
@@ -87,14 +84,12 @@ TEST(Connect, AFailedOrExpiredPairingIsReplaced) {
     Link link({}, false);
     link.shared.lock()->pairing = old;
     link.account.on_pairing = [](const SeenRequest&) { return test::ok(create_answer("p2", 0)); };
-    const auto before = now_ms();
     engine::connect(link.shared);
     auto g = link.shared.lock();
     ASSERT_TRUE(g->pairing);
     EXPECT_EQ(g->pairing->pairingId, "p2");
-    EXPECT_EQ(g->pairing->intervalSeconds, 1u);  // stored as at least 1 ...
-    EXPECT_GE(g->next_poll_at, before);         // ... but the first poll is due at once
-    EXPECT_LE(g->next_poll_at, now_ms());
+    EXPECT_EQ(g->pairing->intervalSeconds, 1u);     // stored as at least 1 ...
+    EXPECT_EQ(g->next_poll_at, test::kStart);  // ... but the first poll is due at once
   }
 }
 
@@ -151,7 +146,6 @@ TEST(Poll, EachAnswerLeavesThePairingAsItShould) {
     Link link({}, false);
     link.shared.lock()->pairing = waiting("p/1");
     link.account.on_exchange = [&](const SeenRequest&) { return c.reply; };
-    const auto before = now_ms();
     engine::poll_pairing(link.shared);
     const auto requests = link.account.requests();
     ASSERT_EQ(requests.size(), 1u) << c.name;
@@ -162,8 +156,7 @@ TEST(Poll, EachAnswerLeavesThePairingAsItShould) {
     ASSERT_TRUE(g->pairing) << c.name;
     EXPECT_EQ(g->pairing->error, c.error) << c.name;
     if (!c.error) {
-      EXPECT_GE(g->next_poll_at, before + 5000) << c.name;
-      EXPECT_LE(g->next_poll_at, now_ms() + 5000) << c.name;
+      EXPECT_EQ(g->next_poll_at, test::kStart + 5000) << c.name;
     }
     EXPECT_FALSE(g->sync.lastError) << c.name;
   }
@@ -171,7 +164,7 @@ TEST(Poll, EachAnswerLeavesThePairingAsItShould) {
 
 TEST(Poll, AnExpiredPairingFailsWithoutARequest) {
   Link link({}, false);
-  link.shared.lock()->pairing = waiting("p1", api::rfc3339_utc(now_ms() - 1000));
+  link.shared.lock()->pairing = waiting("p1", api::rfc3339_utc(test::kStart - 1));
   engine::poll_pairing(link.shared);
   EXPECT_TRUE(link.account.requests().empty());
   EXPECT_EQ(link.shared.lock()->pairing->error, "The code expired. Start again.");
@@ -211,7 +204,7 @@ TEST(Poll, AnAnswerForAnEarlierPairingLeavesTheNewOneAlone) {
 class Approval : public ::testing::Test {
  protected:
   Link link{{}, false};
-  std::int64_t now = now_ms();
+  const std::int64_t now = test::kStart;
 
   void SetUp() override {
     auto g = link.shared.lock();
@@ -243,7 +236,7 @@ TEST_F(Approval, StoresTheTokenFetchesTheAccountAndQueuesTheLastWeek) {
   EXPECT_FALSE(g->pairing);
   EXPECT_EQ(g->sync, SyncStatus{});
   EXPECT_EQ(g->next_flush_at, 0);  // the next pass uploads
-  EXPECT_GE(g->next_refresh_at, now + 3'600'000);
+  EXPECT_EQ(g->next_refresh_at, now + 3'600'000);
   ASSERT_EQ(g->outbox.size(), 1u);
   EXPECT_EQ(g->outbox[0].spans[0].spanId, "recent");
   const auto saved = store::load_state(link.dir.path() / "data");

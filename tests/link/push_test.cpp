@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "api/push_payload.hpp"
-#include "common/clock.hpp"
 #include "engine/push.hpp"
 #include "engine/server_link.hpp"
 #include "link/link_fixture.hpp"
@@ -32,13 +31,11 @@ TEST(Push, AnEmptyOutboxSchedulesTheNextUploadAndSendsNothing) {
     auto g = link.shared.lock();
     g->push_soon = true;
   }
-  const auto before = now_ms();
   engine::push_activity(link.shared);
   auto g = link.shared.lock();
   EXPECT_TRUE(link.account.requests().empty());
   EXPECT_FALSE(g->push_soon);
-  EXPECT_GE(g->next_flush_at, before + 60'000);  // no settings: a minute
-  EXPECT_LE(g->next_flush_at, now_ms() + 60'000);
+  EXPECT_EQ(g->next_flush_at, test::kStart + 60'000);  // no settings: a minute
 }
 
 TEST(Push, WithoutALinkNothingIsSent) {
@@ -272,11 +269,8 @@ TEST(Push, TheFlushIntervalComesFromTheSettingsAtLeast30Seconds) {
       auto g = link.shared.lock();
       if (c.seconds) g->settings = TrackerSettings{.flushIntervalSeconds = *c.seconds};
     }
-    const auto before = now_ms();
     engine::push_activity(link.shared);
-    auto g = link.shared.lock();
-    EXPECT_GE(g->next_flush_at, before + c.ms);
-    EXPECT_LE(g->next_flush_at, now_ms() + c.ms);
+    EXPECT_EQ(link.shared.lock()->next_flush_at, test::kStart + c.ms);
   }
   Link link;
   {

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "api/records.hpp"
-#include "common/clock.hpp"
 #include "engine/projects_view.hpp"
 #include "engine/server_loop.hpp"
 #include "engine/store_days.hpp"
@@ -80,26 +79,23 @@ TEST(Due, AFiledSpanMakesAnUploadDueFiveSecondsLater) {
 
 TEST(ServerPass, TheFirstPassRefreshesThenUploads) {
   Link link(test::sessions(3));
-  const auto before = now_ms();
   engine::server_pass(link.shared);
   EXPECT_EQ(targets(link.account), (std::vector<std::string>{"GET /api/v1/me", "POST /api/v1/activity"}));
   auto g = link.shared.lock();
   EXPECT_EQ(g->connection->userName, "Ada");
   EXPECT_EQ(g->connection->device.name, "Desk");
   EXPECT_EQ(g->settings->sessionGapSeconds, 900u);
-  EXPECT_GE(g->next_refresh_at, before + 3'600'000);
-  EXPECT_GE(g->next_flush_at, before + 120'000);  // the account's interval, read just before
+  EXPECT_EQ(g->next_refresh_at, test::kStart + 3'600'000);
+  EXPECT_EQ(g->next_flush_at, test::kStart + 120'000);  // the interval the refresh just brought
   EXPECT_TRUE(g->outbox.empty());
 }
 
 TEST(ServerPass, AFailedRefreshIsRetriedAfterAMinute) {
   Link link;
   link.account.on_me = [](const SeenRequest&) { return support::Reply{.status = 500, .body = ""}; };
-  const auto before = now_ms();
   engine::server_pass(link.shared);
   auto g = link.shared.lock();
-  EXPECT_GE(g->next_refresh_at, before + 60'000);
-  EXPECT_LE(g->next_refresh_at, now_ms() + 60'000);
+  EXPECT_EQ(g->next_refresh_at, test::kStart + 60'000);
   EXPECT_EQ(g->sync.lastError, "HTTP 500");
   EXPECT_TRUE(g->connection);
 }
@@ -147,7 +143,7 @@ TEST(ServerPass, ACompletedPairingUploadsInTheNextPass) {
   {
     auto g = link.shared.lock();
     g->pairing = Pairing{.pairingId = "p1", .pollSecret = "s", .expiresAt = "2099-01-01T00:00:00Z", .intervalSeconds = 1};
-    const auto t = now_ms() - 3'600'000;
+    const auto t = test::kStart - 3'600'000;
     store::day(*g, store::day_key(t)).push_back(support::span("worked", t, t + 60'000));  // for the backfill
   }
   link.account.on_exchange = [](const SeenRequest&) {
@@ -158,6 +154,49 @@ TEST(ServerPass, ACompletedPairingUploadsInTheNextPass) {
   engine::server_pass(link.shared);
   EXPECT_EQ(targets(link.account).back(), "POST /api/v1/activity");
   EXPECT_EQ(targets(link.account).size(), 3u);  // the refresh is an hour away
+}
+
+TEST(ServerPass, TheScheduleAsTheClockMoves) {
+  Link link(test::sessions(1));
+  link.account.on_me = [](const SeenRequest&) { return support::Reply{.status = 503, .body = ""}; };
+  const auto pass_at = [&](std::int64_t t) {
+    link.clock->store(test::kStart + t);
+    const auto before = link.account.requests().size();
+    engine::server_pass(link.shared);
+    std::vector<std::string> made;
+    const auto all = targets(link.account);
+    made.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    return made;
+  };
+  const std::vector<std::string> none;
+  const std::vector<std::string> me = {"GET /api/v1/me"};
+  const std::vector<std::string> upload = {"POST /api/v1/activity"};
+  const std::vector<std::string> both = {"GET /api/v1/me", "POST /api/v1/activity"};
+
+  EXPECT_EQ(pass_at(0), both);  // start-up: the refresh fails, the upload goes
+  const auto queue = [&](std::int64_t t) {
+    auto g = link.shared.lock();
+    g->outbox.push_back(support::session("q" + std::to_string(t), test::kStart + t - 60'000, test::kStart + t));
+  };
+  queue(1000);
+  EXPECT_EQ(pass_at(59'999), none);
+  EXPECT_EQ(pass_at(60'000), both);  // the refresh a minute after it failed; no settings: a minute between uploads
+
+  link.account.on_me = [](const SeenRequest&) { return test::ok(test::kMeBody); };  // 120 s between uploads
+  queue(61'000);
+  EXPECT_EQ(pass_at(120'000), both);
+  queue(121'000);
+  EXPECT_EQ(pass_at(239'999), none);
+  EXPECT_EQ(pass_at(240'000), upload);  // 120 s after the last upload; the refresh is an hour away
+
+  // A span filed at T makes the pass at T + 5 s upload, long before the flush.
+  {
+    auto g = link.shared.lock();
+    store::record_span(*g, support::span("f", test::kStart + 200'000, test::kStart + 250'000), test::kStart + 250'000);
+  }
+  EXPECT_EQ(pass_at(254'999), none);
+  EXPECT_EQ(pass_at(255'000), upload);
+  EXPECT_EQ(pass_at(3'600'000 + 120'000), me);  // the hourly refresh; nothing is queued
 }
 
 TEST(ServerLoop, RunsPassesOnItsOwnThreadAndStopsWhenAsked) {

@@ -220,7 +220,7 @@ export function screenshotPath(name: string): string {
 }
 
 /** Waits until `check` holds, polling with real time (the page's clock is fake). */
-export async function until<T>(check: () => Promise<T>, ok: (v: T) => boolean = Boolean, ms = 5000): Promise<T> {
+export async function until<T>(check: () => Promise<T>, ok: (v: T) => boolean = Boolean, ms = 30_000): Promise<T> {
   const end = Date.now() + ms;
   let last = await check();
   while (!ok(last)) {
