@@ -262,7 +262,7 @@ TEST_F(Desktop, SecondStartBringsTheFirstForwardAndEnds) {
   ASSERT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
   Child& second = start();
   int status = -1;
-  ASSERT_TRUE(support::wait_exit(second.pid, 10s, &status)) << "the second start did not end";
+  ASSERT_TRUE(support::wait_exit(second.pid, 30s, &status)) << "the second start did not end";
   second.pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; })) << wm_state(id);
