@@ -574,6 +574,7 @@ TEST_F(Navigation, TheDocumentCannotTakeTheViewElsewhere) {
   };
   for (const std::string& target : {elsewhere(), file_page(), std::string("vemlo://localhost:1/index.html")}) {
     for (const auto& way : ways) {
+      open_page();  // each way from the page itself, even after a failure
       const std::string script = std::regex_replace(way.script, std::regex("TARGET"), json_text(target)) +
                                  " setTimeout(() => done(location.href + ' ' + typeof window.vemlo), 1000);";
       EXPECT_EQ(run(script), std::string(kPage) + " object") << way.name << " to " << target;
@@ -582,6 +583,7 @@ TEST_F(Navigation, TheDocumentCannotTakeTheViewElsewhere) {
   EXPECT_EQ(where(), kPage);
   EXPECT_EQ(page_and_door(), page_with_door());
   EXPECT_EQ(elsewhere_reached(), "");
+  screenshot("navigation-refused");
 }
 
 TEST_F(Navigation, WebDriverCannotTakeTheViewElsewhereEither) {
@@ -635,6 +637,29 @@ TEST_F(Navigation, ANewWindowForAWebAddressGoesToTheBrowser) {
   EXPECT_EQ(d["value"].Size(), 1u) << handles->body;
   EXPECT_EQ(page_and_door(), page_with_door());
   EXPECT_EQ(elsewhere_reached(), "");
+}
+
+// WebDriver itself can still show an empty document (about:blank): the one
+// document besides the page the view can hold. It has no door, and the
+// bridge gives it nothing: no state, no action.
+TEST_F(Navigation, ADocumentThatIsNotThePageHasNoDoorAndTheBridgeRefusesIt) {
+  post("/session/" + session_ + "/url", R"({"url":"about:blank"})");
+  ASSERT_EQ(where(), "about:blank");
+  EXPECT_EQ(run("done(typeof window.vemlo + ' ' + typeof window.__vemloEmit)"), "undefined undefined");
+  const std::string post_to_bridge =
+      "window.webkit.messageHandlers.bridge.postMessage(MESSAGE)"
+      ".then((t) => done('answered ' + t), (e) => done('refused: ' + (e.message || e)));";
+  for (const char* message : {R"({command: 'state', args: {}})",
+                              R"({command: 'act', args: {action: {type: 'set-paused', paused: true}}})",
+                              R"({command: 'plugin:window|start_dragging', args: {}})", "'state'"}) {
+    EXPECT_EQ(run(std::regex_replace(post_to_bridge, std::regex("MESSAGE"), message)),
+              "refused: the bridge answers the program's page only")
+        << message;
+  }
+  open_page();
+  EXPECT_EQ(page_and_door(), page_with_door());
+  EXPECT_EQ(run("window.vemlo.invoke('state').then((s) => done(String(s.prefs.paused)));"), "false");
+  EXPECT_EQ(state_json().find(R"("paused":true)"), std::string::npos) << state_json();
 }
 
 // A file dragged from another program and dropped on the window, as from a
