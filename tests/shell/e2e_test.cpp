@@ -572,7 +572,8 @@ TEST_F(Navigation, TheDocumentCannotTakeTheViewElsewhere) {
       {"form", "const f = document.createElement('form'); f.method = 'get'; f.action = TARGET;"
                " document.body.appendChild(f); f.submit();"},
   };
-  for (const std::string& target : {elsewhere(), file_page(), std::string("vemlo://localhost:1/index.html")}) {
+  for (const std::string& target :
+       {elsewhere(), file_page(), std::string("vemlo://localhost:1/index.html"), std::string("about:blank")}) {
     for (const auto& way : ways) {
       open_page();  // each way from the page itself, even after a failure
       const std::string script = std::regex_replace(way.script, std::regex("TARGET"), json_text(target)) +
