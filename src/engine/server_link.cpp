@@ -4,12 +4,17 @@
 
 namespace engine {
 
+Api client_for(const Engine& e, const std::string& base_url, std::optional<std::string> token) {
+  Api api = api::client(base_url, std::move(token), e.device_name, e.version);
+  if (e.request_timeout) api.http_client.timeout = *e.request_timeout;
+  api.http_client.proxies = e.proxies;
+  return api;
+}
+
 Api api_context(const Shared& shared, bool with_token) {
   auto g = shared.lock();
   const std::string& base = with_token && g->connection ? g->connection->baseUrl : g->base_url;
-  std::optional<std::string> token = with_token ? g->device_token : std::nullopt;
-  Api api = api::client(base, std::move(token), g->device_name, g->version);
-  if (g->request_timeout) api.http_client.timeout = *g->request_timeout;
+  Api api = client_for(*g, base, with_token ? g->device_token : std::nullopt);
   g.unlock();
   return api;
 }

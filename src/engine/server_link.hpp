@@ -24,6 +24,10 @@ inline constexpr std::string_view kSignedOut = "Signed out by vemlo. Connect aga
 // token.
 [[nodiscard]] Api api_context(const Shared& shared, bool with_token);
 
+// A handle for that base address and token, with the record's request
+// time-out and proxy settings. Called with the lock held.
+[[nodiscard]] Api client_for(const Engine& e, const std::string& base_url, std::optional<std::string> token);
+
 // What a failed server call leaves for the page. HTTP 401 signs the device
 // out, but only while the token the request carried is still the device
 // token: an answer to an older link never ends a newer one.

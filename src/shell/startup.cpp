@@ -70,6 +70,7 @@ std::expected<void, std::string> setup(App& app, const Environment& env, const W
   e.version = app.context().version;
   e.device_name = device_name(env.computername, env.hostname);
   e.own_names.assign(kOwnNames.begin(), kOwnNames.end());
+  e.proxies = env.proxies;
   if (workers.read_token) e.device_token = workers.read_token();
   e.changed = true;
   const bool launch_at_login = e.prefs.launchAtLogin;

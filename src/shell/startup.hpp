@@ -8,12 +8,14 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/shared.hpp"
+#include "net/proxy.hpp"
 
 namespace shell {
 
@@ -41,6 +43,9 @@ struct Environment {
   std::optional<std::string> computername;
   std::optional<std::string> hostname;
   std::vector<std::string> args;  // the command line, program name first
+  // The desktop's proxy settings for the API client; none: the environment's
+  // proxy variables, as libcurl reads them.
+  std::shared_ptr<const net::ProxyResolver> proxies;
 };
 // The process environment (the app data folder as the toolkit layer gives it).
 [[nodiscard]] Environment process_environment(std::optional<std::filesystem::path> app_data_dir,

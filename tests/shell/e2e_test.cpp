@@ -349,6 +349,98 @@ TEST_F(Desktop, QuitEndsTheRunningSpanIntoItsDayFile) {
   EXPECT_NE(days.find("notes.txt - Editor"), std::string::npos) << days;
 }
 
+// ---- the desktop's proxy settings
+
+// A proxy that only listens: it keeps the first line of every request (a
+// CONNECT for https) and answers 502, so nothing leaves this machine.
+class RecordingProxy {
+ public:
+  RecordingProxy() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 16) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+    thread_ = std::thread([this] {
+      while (true) {
+        const int c = accept(fd_, nullptr, nullptr);
+        if (c < 0 || stopping_) {
+          if (c >= 0) close(c);
+          return;
+        }
+        std::string head;
+        char buf[1024];
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
+          const ssize_t n = recv(c, buf, sizeof buf, 0);
+          if (n <= 0) break;
+          head.append(buf, static_cast<std::size_t>(n));
+        }
+        {
+          std::lock_guard lock(mutex_);
+          lines_.push_back(head.substr(0, head.find("\r\n")));
+        }
+        const std::string answer = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+        close(c);
+      }
+    });
+  }
+  ~RecordingProxy() {
+    stopping_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  RecordingProxy(const RecordingProxy&) = delete;
+  RecordingProxy& operator=(const RecordingProxy&) = delete;
+
+  int port() const { return port_; }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::thread thread_;
+};
+
+// The desktop's settings name a proxy, the environment another: the update
+// check at start goes where the desktop says.
+TEST_F(Desktop, TheUpdateCheckGoesThroughTheDesktopsProxy) {
+  RecordingProxy proxy;
+  ASSERT_GT(proxy.port(), 0);
+  Env desktop = env_;
+  desktop["XDG_CURRENT_DESKTOP"] = "GNOME";
+  desktop["GSETTINGS_BACKEND"] = "keyfile";  // under XDG_CONFIG_HOME, this test's own folder
+  const std::string port = std::to_string(proxy.port());
+  for (const std::vector<std::string>& set : std::vector<std::vector<std::string>>{
+           {"org.gnome.system.proxy", "mode", "'manual'"},
+           {"org.gnome.system.proxy.https", "host", "'127.0.0.1'"},
+           {"org.gnome.system.proxy.https", "port", port},
+       }) {
+    std::vector<std::string> argv = {"gsettings", "set"};
+    argv.insert(argv.end(), set.begin(), set.end());
+    ASSERT_TRUE(support::run_command(argv, desktop, dir_ / "gsettings.log")) << set[1];
+  }
+  start({}, {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"GSETTINGS_BACKEND", "keyfile"}});
+  const auto asked = [&] {
+    for (const auto& line : proxy.lines()) {
+      if (line.starts_with("CONNECT releases.vemlo.app:443 ")) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(settle(asked)) << "the proxy saw " << proxy.lines().size() << " requests";
+}
+
 // ---- the page through WebKitWebDriver
 
 int free_port() {

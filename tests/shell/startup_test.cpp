@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/clock.hpp"
+#include "engine/server_link.hpp"
 #include "engine/snapshot.hpp"
 #include "shell/assets.hpp"
 #include "shell/fakes.hpp"
@@ -10,6 +11,7 @@
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/state_json.hpp"
+#include "support/fixed_proxies.hpp"
 #include "support/temp_dir.hpp"
 #include "text/text.hpp"
 
@@ -132,6 +134,21 @@ TEST_F(Setup, HiddenStartsMinimizedAndTokenIsRead) {
   ASSERT_TRUE(shell::setup(shell.app, env({"vemlo-desktop", "--hidden"}), workers()));
   EXPECT_EQ(shell.platform.window_log, (std::vector<std::string>{"minimize", "show"}));
   EXPECT_EQ(shell.app.shared()->lock()->device_token, "secret");
+}
+
+// The shell's proxy settings reach every request the engine makes; without
+// them the handles leave the choice to the environment.
+TEST_F(Setup, TheProxySettingsReachTheApiHandles) {
+  const auto proxies = std::make_shared<const support::FixedProxies>(net::Route{});
+  shell::Environment e = env();
+  e.proxies = proxies;
+  ASSERT_TRUE(shell::setup(shell.app, e, workers()));
+  EXPECT_EQ(engine::api_context(*shell.app.shared(), true).http_client.proxies, proxies);
+  EXPECT_EQ(engine::api_context(*shell.app.shared(), false).http_client.proxies, proxies);
+
+  fake::Shell plain;
+  ASSERT_TRUE(shell::setup(plain.app, env(), workers()));
+  EXPECT_EQ(engine::api_context(*plain.app.shared(), true).http_client.proxies, nullptr);
 }
 
 TEST_F(Setup, HiddenWithoutAWindowStillSucceeds) {
