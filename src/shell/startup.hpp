@@ -17,6 +17,10 @@
 #include "engine/shared.hpp"
 #include "net/proxy.hpp"
 
+namespace api {
+class CredentialStore;
+}
+
 namespace shell {
 
 class App;
@@ -51,15 +55,17 @@ struct Environment {
 [[nodiscard]] Environment process_environment(std::optional<std::filesystem::path> app_data_dir,
                                               std::vector<std::string> args);
 
-// The device token reader and the worker threads, each started with its own
-// copy of the engine and never joined.
+// The credential store and the worker threads. Set-up reads the device token
+// from the store and hands the engine that same store, so a pairing stores
+// its token where the next start reads it and a disconnect deletes it there.
+// Each thread is started with its own copy of the engine and never joined.
 struct Workers {
-  std::function<std::optional<std::string>()> read_token;
+  std::shared_ptr<api::CredentialStore> credentials;  // none: no store on this system
   std::function<void(engine::Shared)> observer;
   std::function<void(engine::Shared)> agents;
   std::function<void(engine::Shared)> server;
 };
-// The real ones: the credential store and the program's threads.
+// The real ones: the system's credential store and the program's threads.
 [[nodiscard]] Workers program_workers();
 
 // The set-up hook: runs once on the main loop. An error when the data folder

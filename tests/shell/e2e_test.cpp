@@ -534,6 +534,149 @@ class Page : public Desktop {
   rapidjson::Document doc_;
 };
 
+std::string file_text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Linking an account as a user does it, in the real program with the
+// session's keyring: the page's button, the pairing page in the default
+// browser, the approval, and the way back out.
+class Linking : public Page {
+ protected:
+  static constexpr const char* kToken = "dt_linked_7f3a9c";
+  static constexpr const char* kCode = "WXYZ-2345";
+
+  void SetUp() override {
+    // The account server's answers, ahead of the fixture's catch-all.
+    const std::string root = "/api/v1";
+    server_.Post(root + "/pairings", [this](const httplib::Request& req, httplib::Response& res) {
+      seen(req);
+      res.status = 201;
+      res.set_content(R"({"pairingId":"pair-1","userCode":")" + std::string(kCode) + R"(","verificationUrl":")" +
+                          verification_url() + R"(","pollSecret":"poll-1","expiresAt":"2099-01-01T00:00:00Z",)"
+                          R"("intervalSeconds":1})",
+                      "application/json");
+    });
+    // Pending until the test confirms, as the user would in the browser.
+    server_.Post(root + "/pairings/pair-1/exchange", [this](const httplib::Request& req, httplib::Response& res) {
+      seen(req);
+      if (!approved_) {
+        res.set_content(R"({"status":"pending"})", "application/json");
+        return;
+      }
+      res.set_content(R"({"status":"approved","token":")" + std::string(kToken) +
+                          R"(","device":{"id":"d1","kind":"desktop","name":"Desk","createdAt":"2026-12-17"}})",
+                      "application/json");
+    });
+    server_.Get(root + "/me", [this](const httplib::Request& req, httplib::Response& res) {
+      seen(req);
+      if (req.get_header_value("Authorization") != std::string("Bearer ") + kToken) {
+        res.status = 401;
+        res.set_content(R"({"error":{"code":"unauthorized","message":"Unknown token"}})", "application/json");
+        return;
+      }
+      res.set_content(R"({"user":{"name":"Ada Lovelace"},"device":{"id":"d1","kind":"desktop","name":"Ada's desk",)"
+                      R"("createdAt":"2026-12-17"},"settings":{"privateDomains":[],"flushIntervalSeconds":600,)"
+                      R"("idleTimeoutSeconds":300,"sessionGapSeconds":600}})",
+                      "application/json");
+    });
+    server_.Delete(root + "/me/device", [this](const httplib::Request& req, httplib::Response& res) {
+      seen(req);
+      res.status = 204;
+    });
+    Page::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    opened_ = install_stand_in_browser(dir_);
+  }
+
+  std::string verification_url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/device?code=" + kCode;
+  }
+
+  // "METHOD path" and the bearer token, "" without one, of each account request.
+  struct Seen {
+    std::string request;
+    std::string token;
+  };
+  void seen(const httplib::Request& req) {
+    const std::string auth = req.get_header_value("Authorization");
+    std::lock_guard lock(requests_mutex_);
+    account_.push_back({req.method + " " + req.path, auth.starts_with("Bearer ") ? auth.substr(7) : ""});
+  }
+  std::vector<Seen> account() {
+    std::lock_guard lock(requests_mutex_);
+    return account_;
+  }
+  bool saw(const std::string& request, const std::string& token) {
+    for (const auto& s : account())
+      if (s.request == request && s.token == token) return true;
+    return false;
+  }
+
+  // The device token as the keyring holds it; "" without an entry.
+  std::string keyring_token() {
+    return x({"secret-tool", "lookup", "service", "vemlo Desktop", "username", "device-token"});
+  }
+
+  // Clicks the first element that the XPath finds.
+  bool click(const std::string& xpath) {
+    const auto& found = post("/session/" + session_ + "/element", R"({"using":"xpath","value":)" + json_text(xpath) + "}");
+    if (!found.IsObject() || found.MemberCount() != 1 || !found.MemberBegin()->value.IsString()) return false;
+    const std::string element = found.MemberBegin()->value.GetString();
+    post("/session/" + session_ + "/element/" + element + "/click", "{}");
+    return doc_.IsObject() && doc_.HasMember("value") && doc_["value"].IsNull();
+  }
+  std::string page_text() { return run("done(document.body.innerText);"); }
+
+  fs::path opened_;
+  std::atomic<bool> approved_ = false;
+  std::vector<Seen> account_;
+};
+
+TEST_F(Linking, ConnectFromThePageThenDisconnect) {
+  ASSERT_EQ(keyring_token(), "") << "the session's keyring is not empty";
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  ASSERT_TRUE(settle([&] { return page_text().find("Log in to vemlo") != std::string::npos; })) << page_text();
+  ASSERT_TRUE(click("//button[contains(., 'Log in to vemlo')]")) << last_;
+
+  // The pairing page reaches the default browser, and the page shows the code.
+  ASSERT_TRUE(settle([&] { return !file_text(opened_).empty(); })) << "nothing reached the browser";
+  EXPECT_EQ(file_text(opened_), verification_url());
+  EXPECT_TRUE(settle([&] { return page_text().find(kCode) != std::string::npos; })) << page_text();
+  EXPECT_TRUE(settle([&] { return saw("POST /api/v1/pairings/pair-1/exchange", ""); })) << "no poll";
+  EXPECT_EQ(keyring_token(), "");
+  approved_ = true;
+
+  // Approved: the token is in the keyring, the account was asked for with it,
+  // and the page shows the account.
+  ASSERT_TRUE(settle([&] { return keyring_token() == kToken; })) << "keyring: '" << keyring_token() << "'";
+  EXPECT_TRUE(settle([&] { return saw("GET /api/v1/me", kToken); }));
+  ASSERT_TRUE(click("//*[@role='tab' and contains(., 'Settings')]")) << last_;
+  EXPECT_TRUE(settle([&] { return page_text().find("Connected as Ada Lovelace") != std::string::npos; }))
+      << page_text();
+  EXPECT_NE(page_text().find("Ada's desk"), std::string::npos) << page_text();
+  EXPECT_EQ(page_text().find("keychain"), std::string::npos) << page_text();
+  EXPECT_FALSE(saw("DELETE /api/v1/me/device", kToken)) << "the new token was revoked";
+  std::this_thread::sleep_for(500ms);  // the page paints
+  screenshot("linked");
+  const auto first = account();
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[0].request, "POST /api/v1/pairings");
+  EXPECT_EQ(first[0].token, "");
+  EXPECT_EQ(first[1].request, "POST /api/v1/pairings/pair-1/exchange");
+
+  // Disconnect: the server forgets the device, the keyring entry goes, the page
+  // offers to connect again.
+  ASSERT_TRUE(click("//button[contains(., 'Disconnect')]")) << last_;
+  EXPECT_TRUE(settle([&] { return saw("DELETE /api/v1/me/device", kToken); }));
+  EXPECT_TRUE(settle([&] { return keyring_token().empty(); })) << "keyring: '" << keyring_token() << "'";
+  EXPECT_TRUE(settle([&] { return page_text().find("Connect to vemlo") != std::string::npos; })) << page_text();
+  EXPECT_EQ(state_json().find(kToken), std::string::npos) << "the token reached a file";
+  std::this_thread::sleep_for(500ms);
+  screenshot("unlinked");
+}
+
 TEST_F(Page, StateAnswersThroughTheBridge) {
   post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
   const std::string state = run("window.vemlo.invoke('state').then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));");
