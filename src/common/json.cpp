@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
@@ -102,23 +101,19 @@ rapidjson::ParseResult build(rapidjson::Document& doc, std::string_view text,
       rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::ParseResult result;
   auto generate = [&](rapidjson::Document& target) {
+    // The bytes as they are: the parser's encoded stream would skip any of
+    // the three bytes of a byte-order mark, each on its own.
     rapidjson::MemoryStream bytes(text.data(), text.size());
-    // Skips a whole byte-order mark at the start.
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(bytes);
     Builder builder(target, masked);
     rapidjson::Reader reader;
-    result = reader.Parse<kFlags>(in, builder);
+    result = reader.Parse<kFlags>(bytes, builder);
     return !result.IsError();
   };
   doc.Populate(generate);
   return result;
 }
 
-// The stream skips what it takes for the start of a byte-order mark, up to
-// the first byte that does not continue it; only a whole mark may go.
-bool partial_byte_order_mark(std::string_view text) {
-  return text.starts_with('\xEF') && !text.starts_with("\xEF\xBB\xBF");
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -127,17 +122,19 @@ Result<const Value*> Document::parse(std::string_view text) {
   // one would pass unseen; no valid JSON text holds a raw NUL anywhere.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos)
     return fail("NUL byte at offset " + std::to_string(nul));
-  if (partial_byte_order_mark(text)) return fail("malformed JSON at offset 0: incomplete byte order mark");
-  auto result = build(doc_, text);
+  // A whole byte-order mark may come first; offsets still count its bytes.
+  const std::size_t skipped = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  const std::string_view body = text.substr(skipped);
+  auto result = build(doc_, body);
   if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
-    const number::Masked masked = number::mask(text);
+    const number::Masked masked = number::mask(body);
     result = build(doc_, masked.text, &masked.numbers);
   }
   if (result.IsError()) {
-    return fail(std::string("malformed JSON at offset ") + std::to_string(result.Offset()) + ": " +
+    return fail(std::string("malformed JSON at offset ") + std::to_string(skipped + result.Offset()) + ": " +
                 rapidjson::GetParseError_En(result.Code()));
   }
-  if (may_escape_low_surrogate(text) && tree_holds_surrogate(doc_)) return fail("lone surrogate escape in a string");
+  if (may_escape_low_surrogate(body) && tree_holds_surrogate(doc_)) return fail("lone surrogate escape in a string");
   return static_cast<const Value*>(&doc_);
 }
 

@@ -123,6 +123,10 @@ TEST(JsonReader, DocumentRules) {
       {"\xEF\xBB\xBF{}", true},               // a whole byte-order mark
       {"\xEF\xBB{}", false},                   // part of one
       {"\xEF{}", false},
+      {"\xBB{}", false},
+      {"\xBF{}", false},
+      {"\xBB\xBF{}", false},
+      {"\xEF\xBF{}", false},
       {"\xEF\xBB\xBF\xEF\xBB\xBF{}", false},  // only one
       {"\xEF\xBB\xBF", false},
       {" \xEF\xBB\xBF{}", false},
