@@ -91,7 +91,7 @@ bool put(rapidjson::Document& doc, std::string_view text) {
   if (text.empty()) return false;
   const bool minus = text.front() == '-';
   const char* const end = text.data() + text.size();
-  if (text.find_first_of(".eE") == std::string_view::npos) {
+  if (std::ranges::none_of(text, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
     std::uint64_t magnitude = 0;
     const auto [ptr, ec] = std::from_chars(text.data() + (minus ? 1 : 0), end, magnitude);
     if (ec == std::errc() && ptr == end && (!minus || magnitude <= std::uint64_t{1} << 63))
