@@ -56,6 +56,10 @@ struct Workers {
 };
 // The real ones: the credential store and the program's threads.
 [[nodiscard]] Workers program_workers();
+// The program's own set-up: the process environment, the real workers. On
+// failure the error goes to standard error and the result is false.
+[[nodiscard]] bool setup_program(App& app, std::optional<std::filesystem::path> app_data_dir,
+                                 std::vector<std::string> args);
 
 // The set-up hook: runs once on the main loop. An error when the data folder
 // cannot be resolved or the tray cannot be made.
