@@ -8,6 +8,8 @@
 // The tests run in order on one running program.
 #include <gtest/gtest.h>
 
+// The account server's sockets want their header before the rest of Windows.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <chrono>
@@ -75,23 +77,28 @@ std::string read_text(const fs::path& p) {
 }
 
 // A Unix command line through the host's shell (Wine starts Unix programs
-// too); its output and status come back through files.
+// too); its output comes back through a file. Wine does not wait for a Unix
+// program's end, so the script marks its own.
 std::string unix_run(const std::string& command) {
   static int n = 0;
-  const std::string base = env("VEMLO_E2E_DIR") + "/cmd" + std::to_string(++n);
+  const std::string base = env("VEMLO_E2E_DIR") + "/command-" + std::to_string(++n);
   {
     std::ofstream script(windows_path(base + ".sh"), std::ios::binary | std::ios::trunc);
-    script << command << " >" << base << ".out 2>&1\n";
+    script << command << " >" << base << ".out 2>&1\ntouch " << base << ".done\n";
   }
-  std::wstring line = L"Z:\\bin\\sh " + windows_path(base + ".sh").wstring();
+  // A Unix program takes its arguments as written: the script by its Unix path.
+  std::wstring line = L"Z:\\bin\\sh " + std::wstring(base.begin(), base.end()) + L".sh";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
-  WaitForSingleObject(pi.hProcess, 30'000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  return read_text(windows_path(base + ".out"));
+  if (!eventually([&] { return fs::exists(windows_path(base + ".done")); }, 30s)) ADD_FAILURE() << command;
+  std::string out = read_text(windows_path(base + ".out"));
+  std::error_code ec;
+  for (const char* ending : {".sh", ".out", ".done"}) fs::remove(windows_path(base + ending), ec);
+  return out;
 }
 
 void click_at(POINT p, int button = 1) {
@@ -193,7 +200,7 @@ std::vector<RECT> measure_menu_rows(const std::vector<std::string>& rows) {
   return out;
 }
 
-struct Run {
+struct Running {
   std::unique_ptr<test::Account> account;
   fs::path program;
   fs::path data;
@@ -202,12 +209,12 @@ struct Run {
   HWND window = nullptr;
   std::vector<std::string> queued;
 };
-Run* session = nullptr;
+Running* session = nullptr;
 
 class Program : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto s = std::make_unique<Run>();
+    auto s = std::make_unique<Running>();
     s->program = windows_path(env("VEMLO_PROGRAM"));
     s->shots = windows_path(env("VEMLO_SCREENSHOTS"));
     s->account = std::make_unique<test::Account>();
@@ -239,14 +246,15 @@ class Program : public testing::Test {
     auto store = api::system_credential_store();
     ASSERT_TRUE(store && api::store_device_token(*store, std::string(kToken)));
 
-    SetEnvironmentVariableW(L"VEMLO_BASE_URL", std::wstring(s->account->base_url().begin(), s->account->base_url().end()).c_str());
+    const std::string base_url = s->account->base_url();
+    SetEnvironmentVariableW(L"VEMLO_BASE_URL", std::wstring(base_url.begin(), base_url.end()).c_str());
     // The update check at start stays on this machine: https goes to a closed local port.
     SetEnvironmentVariableW(L"https_proxy", L"http://127.0.0.1:9");
     s->first = start(s->program, L"");
     ASSERT_NE(s->first.handle, nullptr) << "cannot start " << s->program;
     eventually([&] {
-      for (HWND w : windows_of(s->first.id, L"vemlo-desktop.main"))
-        if (IsWindowVisible(w)) s->window = w;
+      for (HWND main : windows_of(s->first.id, L"vemlo-desktop.main"))
+        if (IsWindowVisible(main)) s->window = main;
       return s->window != nullptr;
     });
     session = s.release();
@@ -384,8 +392,7 @@ TEST_F(Program, TheTrayMenuPausesAndResumesTracking) {
   RECT frame{};
   GetWindowRect(menu, &frame);
   std::this_thread::sleep_for(500ms);
-  const auto icon = tray_icon();
-  RECT around{frame.left - 40, 0, std::min(frame.right + 40, GetSystemMetrics(SM_CXSCREEN)), frame.bottom + 20};
+  RECT around{frame.left - 40, 0, std::min<LONG>(frame.right + 40, GetSystemMetrics(SM_CXSCREEN)), frame.bottom + 20};
   shot("tray-menu", around);
   // One menu per click, not one for each message the click brings.
   EXPECT_EQ(windows_of(session->first.id, L"#32768").size(), 1u);
@@ -422,7 +429,11 @@ TEST_F(Program, NotepadInFrontIsTrackedAndFiledByItsProgramNameAfterQuit) {
 
   bool filed = false;
   for (const auto& f : fs::directory_iterator(session->data / "history")) {
-    if (read_text(f.path()).find(R"("app":"notepad.exe")") != std::string::npos) filed = true;
+    const std::string day = read_text(f.path());
+    if (day.find(R"("subject":"notepad.exe")") != std::string::npos &&
+        day.find(R"("bundleId":"notepad.exe")") != std::string::npos) {
+      filed = true;
+    }
   }
   EXPECT_TRUE(filed) << "no day file holds the Notepad span";
   EXPECT_NE(state_json().find(R"("open":null)"), std::string::npos) << state_json();

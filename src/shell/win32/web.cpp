@@ -13,7 +13,7 @@ constexpr int kButtonId = 100;
 // In pixels at 96 dpi.
 constexpr int kMargin = 32;
 constexpr int kTextWidth = 340;
-constexpr int kTextHeight = 150;
+constexpr int kTextHeight = 110;
 constexpr int kGap = 16;
 constexpr int kButtonWidth = 160;
 constexpr int kButtonHeight = 32;
