@@ -206,6 +206,7 @@ struct Running {
   fs::path data;
   fs::path shots;
   Process first;
+  Process notepad;
   HWND window = nullptr;
   std::vector<std::string> queued;
 };
@@ -262,7 +263,9 @@ class Program : public testing::Test {
 
   static void TearDownTestSuite() {
     if (!session) return;
-    if (session->first.handle && !exit_code(session->first, 0ms)) TerminateProcess(session->first.handle, 1);
+    for (const Process& p : {session->first, session->notepad}) {
+      if (p.handle && !exit_code(p, 0ms)) TerminateProcess(p.handle, 1);
+    }
     delete session;
     session = nullptr;
   }
@@ -407,7 +410,8 @@ TEST_F(Program, TheTrayMenuPausesAndResumesTracking) {
 }
 
 TEST_F(Program, NotepadInFrontIsTrackedAndFiledByItsProgramNameAfterQuit) {
-  const Process notepad = start("C:\\windows\\system32\\notepad.exe", L"");
+  session->notepad = start("C:\\windows\\system32\\notepad.exe", L"");
+  const Process& notepad = session->notepad;
   ASSERT_NE(notepad.handle, nullptr);
   HWND pad = nullptr;
   ASSERT_TRUE(eventually([&] {
@@ -424,8 +428,6 @@ TEST_F(Program, NotepadInFrontIsTrackedAndFiledByItsProgramNameAfterQuit) {
   ASSERT_NE(menu, nullptr);
   choose(menu, kQuitRow);
   EXPECT_EQ(exit_code(session->first, 60s), DWORD{0});
-  TerminateProcess(notepad.handle, 0);
-  CloseHandle(notepad.handle);
 
   bool filed = false;
   for (const auto& f : fs::directory_iterator(session->data / "history")) {
@@ -436,6 +438,29 @@ TEST_F(Program, NotepadInFrontIsTrackedAndFiledByItsProgramNameAfterQuit) {
     }
   }
   EXPECT_TRUE(filed) << "no day file holds the Notepad span";
+  EXPECT_NE(state_json().find(R"("open":null)"), std::string::npos) << state_json();
+}
+
+// Logging off ends and saves the running span as a quit does.
+TEST_F(Program, TheEndOfTheSessionSavesTheRunningSpan) {
+  const Process again = start(session->program, L"--hidden");
+  ASSERT_NE(again.handle, nullptr);
+  HWND messages = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    const auto found = windows_of(again.id, L"com.plimsode.vemlo-desktop.messages");
+    if (!found.empty()) messages = found.front();
+    return messages != nullptr && !windows_of(again.id, L"vemlo-desktop.main").empty();
+  }));
+  for (HWND pad : windows_of(session->notepad.id, L"Notepad")) SetForegroundWindow(pad);
+  ASSERT_TRUE(eventually([] { return state_json().find(R"("open":{"id")") != std::string::npos; }, 30s))
+      << state_json();
+
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(messages, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10'000, &answer));
+  EXPECT_EQ(answer, DWORD_PTR{TRUE});
+  SendMessageTimeoutW(messages, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10'000, &answer);
+  EXPECT_EQ(exit_code(again, 30s), DWORD{0});
+  CloseHandle(again.handle);
   EXPECT_NE(state_json().find(R"("open":null)"), std::string::npos) << state_json();
 }
 
