@@ -354,6 +354,13 @@ TEST_F(Program, TheWindowIsVemloAt440By720WithTheRuntimeNotice) {
   std::this_thread::sleep_for(1s);
   GetWindowRect(session->window, &outer);
   shot("window", outer);
+
+  // The button hands the runtime's download page to the system's opener
+  // (Wine passes it on to the host's xdg-open, a stand-in here).
+  PostMessageW(button, BM_CLICK, 0, 0);
+  const fs::path opened = windows_path(env("VEMLO_E2E_DIR") + "/opened");
+  EXPECT_TRUE(eventually([&] { return read_text(opened).find("microsoft-edge/webview2") != std::string::npos; }, 30s))
+      << read_text(opened);
 }
 
 TEST_F(Program, StartAtLoginIsTheRunValueWithHidden) {
@@ -451,6 +458,9 @@ TEST_F(Program, TheEndOfTheSessionSavesTheRunningSpan) {
     if (!found.empty()) messages = found.front();
     return messages != nullptr && !windows_of(again.id, L"vemlo-desktop.main").empty();
   }));
+  // "--hidden": shown, minimized.
+  HWND main = windows_of(again.id, L"vemlo-desktop.main").front();
+  EXPECT_TRUE(eventually([&] { return IsWindowVisible(main) && IsIconic(main); }, 10s));
   for (HWND pad : windows_of(session->notepad.id, L"Notepad")) SetForegroundWindow(pad);
   ASSERT_TRUE(eventually([] { return state_json().find(R"("open":{"id")") != std::string::npos; }, 30s))
       << state_json();
