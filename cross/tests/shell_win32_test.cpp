@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "shell/win32/desktop.hpp"
 #include "shell/win32/dialogs.hpp"
@@ -165,5 +166,63 @@ TEST(Dialogs, AMessageShowsItsTitleAndDoesNotWait) {
   }
   EXPECT_TRUE(gone);
 }
+
+// ---- the program file: its version, icon and manifest as Windows reads them
+
+namespace program_file {
+
+std::wstring program() {
+  const char* p = std::getenv("VEMLO_PROGRAM");
+  std::string path = p ? std::string("Z:") + p : std::string();
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return std::wstring(path.begin(), path.end());
+}
+
+std::wstring wide_env(const char* name) {
+  const char* v = std::getenv(name);
+  const std::string s = v ? v : "";
+  return std::wstring(s.begin(), s.end());
+}
+
+TEST(ProgramFile, CarriesTheProjectVersion) {
+  const std::wstring exe = program();
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
+  ASSERT_GT(size, 0u) << "no version resource";
+  std::vector<unsigned char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len));
+  const std::wstring version = wide_env("VEMLO_VERSION");
+  const std::wstring numbers = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+                               std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+                               std::to_wstring(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(numbers, version);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+  for (const wchar_t* key : {L"\\StringFileInfo\\040904B0\\FileVersion", L"\\StringFileInfo\\040904B0\\ProductVersion"}) {
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&text), &len)) << key;
+    EXPECT_EQ(std::wstring(text), version) << key;
+  }
+  wchar_t* name = nullptr;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\ProductName", reinterpret_cast<void**>(&name), &len));
+  EXPECT_EQ(std::wstring(name), L"vemlo Desktop");
+}
+
+TEST(ProgramFile, HasTheWindowIconAndAManifestForDpiAndCommonControls) {
+  HMODULE exe = LoadLibraryExW(program().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(exe, nullptr);
+  EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(32512), MAKEINTRESOURCEW(14)), nullptr) << "no icon group 32512";
+  HRSRC manifest = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(manifest, nullptr) << "no manifest";
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(exe, manifest)));
+  const std::string text(bytes, SizeofResource(exe, manifest));
+  EXPECT_NE(text.find("PerMonitorV2"), std::string::npos);
+  EXPECT_NE(text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(text.find("<longPathAware"), std::string::npos);
+  FreeLibrary(exe);
+}
+
+}  // namespace program_file
 
 }  // namespace
