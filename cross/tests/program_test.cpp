@@ -474,6 +474,22 @@ TEST_F(Program, TheEndOfTheSessionSavesTheRunningSpan) {
   EXPECT_NE(state_json().find(R"("open":null)"), std::string::npos) << state_json();
 }
 
+// The window is the program's only one: closing it ends the program.
+TEST_F(Program, ClosingTheWindowEndsTheProgram) {
+  const Process again = start(session->program, L"");
+  ASSERT_NE(again.handle, nullptr);
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    for (HWND w : windows_of(again.id, L"vemlo-desktop.main"))
+      if (IsWindowVisible(w)) main = w;
+    return main != nullptr;
+  }));
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(exit_code(again, 30s), DWORD{0});
+  CloseHandle(again.handle);
+  EXPECT_NE(state_json().find(R"("open":null)"), std::string::npos) << state_json();
+}
+
 TEST_F(Program, TheTokenIsInNoDataFile) {
   const fs::path root = session->data.parent_path();
   std::size_t files = 0;
