@@ -37,7 +37,9 @@ class GitInfoTest : public ::testing::Test {
     fs::create_directories(dir.path() / "store/linked/.git");
     write_file(dir.path() / "store/linked/.git/config", config_with("git@host:me/linked.git"));
     fs::create_directories(code / "linked");
+#ifndef _WIN32  // the Windows runs make no links
     fs::create_directory_symlink(dir.path() / "store/linked/.git", code / "linked/.git");
+#endif
     // A dotfiles repository in the home folder itself is never taken.
     write_file(home / ".git/config", config_with("git@github.com:me/dotfiles.git"));
     fs::create_directories(code / "loose");

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/env.hpp"
+
 namespace support {
 
 struct SeenRequest {
@@ -63,7 +65,7 @@ class TestServer {
   explicit TestServer(Handler handler = {}) : handler_(std::move(handler)) {
     // A proxy named by the machine's environment must not stand between the
     // tests and their own server.
-    ::setenv("no_proxy", "127.0.0.1,localhost", 0);
+    default_env("no_proxy", "127.0.0.1,localhost");
     const auto serve = [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); };
     const std::string any = ".*";
     server_.Get(any, serve);
