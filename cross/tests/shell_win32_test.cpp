@@ -77,9 +77,6 @@ TEST(DataFolder, TheRoamingFolderThenTheIdentifier) {
   ASSERT_NE(appdata, nullptr);
   EXPECT_EQ(dir->parent_path(), std::filesystem::path(appdata));
   EXPECT_EQ(dir->filename(), L"com.plimsode.vemlo-desktop");
-  const auto program = shell::win32::program_file();
-  ASSERT_TRUE(program.has_value());
-  EXPECT_EQ(program->extension(), L".exe");
 }
 
 // ---- dialogs: found by title, answered by clicking a button by its text

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "shell/autostart.hpp"
-#include "shell/win32/folders.hpp"
+#include "updater/install_posix.hpp"
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/wide.hpp"
 
@@ -84,7 +84,9 @@ void Desktop::set_launch_at_login(bool enabled) {
     write_run_value(name, std::nullopt);
     return;
   }
-  if (const auto program = program_file()) write_run_value(name, widen(run_entry_command(narrow(program->native()))));
+  if (const auto program = updater::program_path()) {
+    write_run_value(name, widen(run_entry_command(narrow(program->native()))));
+  }
 }
 
 void Desktop::exit(int code) {

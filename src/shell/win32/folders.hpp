@@ -11,7 +11,4 @@ namespace shell::win32 {
 // None when the system cannot name the roaming folder.
 [[nodiscard]] std::optional<std::filesystem::path> roaming_app_data_dir(std::string_view identifier);
 
-// The running program's own file.
-[[nodiscard]] std::optional<std::filesystem::path> program_file();
-
 }  // namespace shell::win32
