@@ -42,4 +42,8 @@ std::string autostart_entry(std::string_view program, std::string_view name, std
   return out;
 }
 
+std::string run_entry_command(std::string_view program) {
+  return "\"" + std::string(program) + "\" " + std::string(kHiddenArg);
+}
+
 }  // namespace shell

@@ -67,6 +67,12 @@ struct Workers {
 };
 // The real ones: the system's credential store and the program's threads.
 [[nodiscard]] Workers program_workers();
+// The program's own set-up: the process environment, the real workers and
+// the desktop's proxy settings (none: the environment's). On failure the
+// error goes to standard error and the result is false.
+[[nodiscard]] bool setup_program(App& app, std::optional<std::filesystem::path> app_data_dir,
+                                 std::vector<std::string> args,
+                                 std::shared_ptr<const net::ProxyResolver> proxies = nullptr);
 
 // The set-up hook: runs once on the main loop. An error when the data folder
 // cannot be resolved or the tray cannot be made.

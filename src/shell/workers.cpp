@@ -1,4 +1,6 @@
 // The program's own worker threads and credential store, for the start-up.
+#include <cstdio>
+
 #include "agents/run.hpp"
 #include "api/credentials.hpp"
 #include "engine/observer_thread.hpp"
@@ -14,6 +16,15 @@ Workers program_workers() {
       .agents = [](engine::Shared s) { agents_thread_main(std::move(s)); },
       .server = [](engine::Shared s) { engine::server_loop(s); },
   };
+}
+
+bool setup_program(App& app, std::optional<std::filesystem::path> app_data_dir, std::vector<std::string> args,
+                   std::shared_ptr<const net::ProxyResolver> proxies) {
+  Environment env = process_environment(std::move(app_data_dir), std::move(args));
+  env.proxies = std::move(proxies);
+  auto done = setup(app, env, program_workers());
+  if (!done) std::fprintf(stderr, "error while running vemlo Desktop: %s\n", done.error().c_str());
+  return done.has_value();
 }
 
 }  // namespace shell

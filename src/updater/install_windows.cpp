@@ -4,6 +4,7 @@
 #include <string>
 
 #include "updater/install.hpp"
+#include "updater/install_posix.hpp"
 
 namespace updater {
 
@@ -64,7 +65,55 @@ Result<std::wstring> write_installer(std::span<const unsigned char> package) {
   return fail("cannot write the installer: no free file name in the temporary folder");
 }
 
+// One argument as CommandLineToArgvW and the C runtime read it back.
+std::wstring quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  out.push_back(L'"');
+  return out;
+}
+
 }  // namespace
+
+// The shell's restart after an install is reached on Linux only (the Windows
+// install ends the process); these keep the one shell building for both.
+Result<std::filesystem::path> program_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return fail("cannot find the running program: " + last_error_text(GetLastError()));
+    if (n < path.size()) {
+      path.resize(n);
+      return std::filesystem::path(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+Error restart_program(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  std::wstring command;
+  for (const auto& a : args) command += (command.empty() ? L"" : L" ") + quoted(widen(a));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return {"cannot start the new program: " + last_error_text(GetLastError())};
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ExitProcess(0);
+}
 
 Result<void> install(std::span<const unsigned char> package, std::string_view install_mode) {
   auto path = write_installer(package);

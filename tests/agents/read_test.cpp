@@ -1,6 +1,8 @@
 // Reading other programs' files: metadata, head and tail lines, lossy text.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -94,11 +96,13 @@ TEST(ReadHeadTail, InvalidUtf8IsReplaced) {
 
 TEST(ReadHeadTail, WhatIsNoRegularFileGivesNothingAtOnce) {
   TempDir dir;
+#ifndef _WIN32  // fifos are POSIX files
   const auto fifo = dir.path() / "fifo.jsonl";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Opening a fifo for reading would wait for a writer; it must not.
   EXPECT_TRUE(agents::read_head_tail(fifo, 100).empty());
   EXPECT_FALSE(agents::modified_ms(fifo));
+#endif
   fs::create_directory(dir.path() / "folder.jsonl");
   EXPECT_TRUE(agents::read_head_tail(dir.path() / "folder.jsonl", 100).empty());
   EXPECT_TRUE(agents::read_head_tail(dir.path() / "missing.jsonl", 100).empty());

@@ -1,5 +1,7 @@
 // Whole scans over a temporary home with both agents' log trees.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "agents/agents.hpp"
 #include "agents/detail.hpp"
+#include "support/env.hpp"
 #include "tree.hpp"
 
 namespace {
@@ -19,15 +22,25 @@ using agents::AgentSession;
 using agents::detail::Candidate;
 using agents::detail::Source;
 
+// A folder as a JSON string's content (Windows folders hold backslashes).
+std::string json_path(const fs::path& p) {
+  std::string out;
+  for (const char c : p.string()) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
 std::string claude_user(const fs::path& cwd, std::string_view entry = "cli", std::string_view branch = "main") {
-  return R"({"type":"user","cwd":")" + cwd.string() + R"(","gitBranch":")" + std::string(branch) +
+  return R"({"type":"user","cwd":")" + json_path(cwd) + R"(","gitBranch":")" + std::string(branch) +
          R"(","entrypoint":")" + std::string(entry) + R"(","message":{"role":"user","content":"hi"}})";
 }
 
 std::string codex_meta(std::string_view id, const fs::path& cwd, std::string_view originator,
                        std::string_view git = "") {
   std::string line = R"({"timestamp":"2027-01-15T07:59:00Z","type":"session_meta","payload":{"id":")" +
-                     std::string(id) + R"(","cwd":")" + cwd.string() + R"(","originator":")" + std::string(originator) + "\"";
+                     std::string(id) + R"(","cwd":")" + json_path(cwd) + R"(","originator":")" + std::string(originator) + "\"";
   if (!git.empty()) line += ",\"git\":" + std::string(git);
   return line + "}}";
 }
@@ -41,7 +54,7 @@ class ScanTest : public ::testing::Test {
   void SetUp() override {
     home = dir.path() / "home";
     code = home / "code";
-    claude = home / ".claude/projects";
+    claude = home / ".claude" / "projects";
     codex = home / ".codex";
     write_file(code / "app/.git/config", git_config("git@github.com:acme/app.git"));
     write_file(code / "web/.git/config", git_config("https://gitlab.example.com/team/web.git"));
@@ -78,7 +91,7 @@ TEST_F(ScanTest, FindsTheSessionsOfBothAgentsInOrder) {
   write_file(codex_day("2027/01/14") / "rollout-2027-01-14T23-00-00-y.jsonl",
              jsonl({codex_meta("cx-y", code / "api", "codex_vscode",
                                R"({"branch":"feat","repository_url":"https://github.com/acme/api-mirror.git"})"),
-                    R"({"type":"turn_context","payload":{"cwd":")" + (code / "api").string() + R"("}})"}),
+                    R"({"type":"turn_context","payload":{"cwd":")" + json_path(code / "api") + R"("}})"}),
              kNow - minutes(3));
   write_file(codex_day("2027/01/15") / "rollout-2027-01-15T07-00-00-t.jsonl",
              jsonl({codex_meta("cx-t", code / "web", "codex_cli_rs")}), kNow - minutes(1));
@@ -245,9 +258,11 @@ TEST_F(ScanTest, DamagedAndStrangeLogsNeverStopTheScan) {
       {"deep-nesting", std::string(100'000, '[') + "\n" + good, true},
   };
   for (const auto& c : cases) write_file(p / (std::string(c.id) + ".jsonl"), c.content, kNow - minutes(1));
+#ifndef _WIN32  // fifos and links are POSIX files
   ASSERT_EQ(::mkfifo((p / "fifo.jsonl").c_str(), 0600), 0);
-  fs::create_directory(p / "folder.jsonl");
   fs::create_symlink(p / "nowhere.jsonl", p / "dangling.jsonl");
+#endif
+  fs::create_directory(p / "folder.jsonl");
 
   const auto sessions = scan();
   std::vector<std::string> ids;
@@ -271,14 +286,18 @@ TEST_F(ScanTest, CandidatesFollowTheTimeAndFolderRules) {
   write_file(p / "sublink.jsonl", "", t);
   write_file(dir.path() / "outside/fresh.jsonl", "", kNow - minutes(1));
   fs::create_directories(p / "sublink/subagents");
+#ifndef _WIN32
   fs::create_directory_symlink(dir.path() / "outside", p / "sublink/subagents/linked");
+#endif
   write_file(p / "own.jsonl", "", kNow - minutes(3));
   write_file(p / "own/subagents/older.jsonl", "", kNow - minutes(8));  // older than the log: the log's time
   write_file(p / "edge.jsonl", "", kNow - minutes(10));                // exactly ten minutes: still recent
   write_file(p / "x.JSONL", "", kNow);
   write_file(p / ".jsonl", "", kNow);
   // A linked project folder is not entered; a loose file in the root is no log.
+#ifndef _WIN32
   fs::create_directory_symlink(dir.path() / "outside", claude / "linked-project");
+#endif
   write_file(claude / "loose.jsonl", "", kNow);
 
   auto found = agents::detail::candidates(roots(), kNow);
@@ -350,9 +369,9 @@ class EnvTest : public ::testing::Test {
   void TearDown() override {
     for (const auto& [name, value] : saved) {
       if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
+        support::set_env(name, *value);
       } else {
-        ::unsetenv(name.c_str());
+        support::unset_env(name);
       }
     }
   }
@@ -360,24 +379,24 @@ class EnvTest : public ::testing::Test {
 };
 
 TEST_F(EnvTest, HomeMustBeAnAbsolutePath) {
-  ::setenv("HOME", "/home/someone", 1);
+  support::set_env("HOME", "/home/someone");
   EXPECT_EQ(agents::home_folder(), fs::path("/home/someone"));
-  ::setenv("HOME", "relative/home", 1);
+  support::set_env("HOME", "relative/home");
   EXPECT_EQ(agents::home_folder(), std::nullopt);
-  ::setenv("HOME", "", 1);
+  support::set_env("HOME", "");
   EXPECT_EQ(agents::home_folder(), std::nullopt);
-  ::unsetenv("HOME");
+  support::unset_env("HOME");
   EXPECT_EQ(agents::home_folder(), std::nullopt);
 }
 
 TEST_F(EnvTest, AgentFoldersFollowTheirVariables) {
-  ::setenv("CLAUDE_CONFIG_DIR", "/cfg/claude", 1);
-  ::setenv("CODEX_HOME", "/cfg/codex", 1);
+  support::set_env("CLAUDE_CONFIG_DIR", "/cfg/claude");
+  support::set_env("CODEX_HOME", "/cfg/codex");
   auto roots = agents::log_roots("/h");
   EXPECT_EQ(roots.claude, (std::vector<fs::path>{"/cfg/claude/projects", "/h/.claude/projects"}));
   EXPECT_EQ(roots.codex, fs::path("/cfg/codex"));
-  ::unsetenv("CLAUDE_CONFIG_DIR");
-  ::unsetenv("CODEX_HOME");
+  support::unset_env("CLAUDE_CONFIG_DIR");
+  support::unset_env("CODEX_HOME");
   roots = agents::log_roots("/h");
   EXPECT_EQ(roots.claude, (std::vector<fs::path>{"/h/.claude/projects"}));
   EXPECT_EQ(roots.codex, fs::path("/h/.codex"));

@@ -9,10 +9,16 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
 
 namespace agents_test {
 
@@ -22,32 +28,28 @@ namespace fs = std::filesystem;
 inline constexpr std::int64_t kNow = 1'800'000'000'000;
 inline constexpr std::int64_t minutes(std::int64_t m) { return m * 60'000; }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "agents-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using support::TempDir;
 
 // Sets the modification time of a file, folder or link itself.
 inline void set_mtime(const fs::path& p, std::int64_t ms) {
+#ifdef _WIN32
+  // 100 ns ticks since 1601, as the scanner reads them back; folders need the
+  // backup flag to be opened at all.
+  const auto ticks = static_cast<std::uint64_t>(ms * 10'000 + 116'444'736'000'000'000);
+  const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  HANDLE h = ::CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << p;
+  const bool set = ::SetFileTime(h, nullptr, &time, &time);
+  ::CloseHandle(h);
+  ASSERT_TRUE(set) << p;
+#else
   timespec times[2];
   times[0].tv_sec = ms / 1000;
   times[0].tv_nsec = (ms % 1000) * 1'000'000;
   times[1] = times[0];
   ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+#endif
 }
 
 inline void write_file(const fs::path& p, std::string_view content) {

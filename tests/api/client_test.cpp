@@ -448,11 +448,11 @@ namespace {
 // port was given.
 TEST(ApiClient, GoesThroughTheProxyTheEnvironmentNames) {
   TestServer proxy([](const SeenRequest&) { return Reply{.body = R"({"via":"proxy"})"}; });
-  ::setenv("http_proxy", proxy.base_url().c_str(), 1);
-  ::setenv("no_proxy", "", 1);
+  support::set_env("http_proxy", proxy.base_url());
+  support::unset_env("no_proxy");
   const auto r = api::request_json(api::client("http://vemlo.invalid", "t", "d", "2.3.0"), api::Method::get, "/me");
-  ::unsetenv("http_proxy");
-  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+  support::unset_env("http_proxy");
+  support::set_env("no_proxy", "127.0.0.1,localhost");
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->text(), R"({"via":"proxy"})");
   const auto seen = proxy.requests();

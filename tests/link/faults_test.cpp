@@ -3,9 +3,14 @@
 // outbox.json; once the server is well again, everything arrives.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <thread>
@@ -19,6 +24,15 @@ namespace {
 using support::Reply;
 using test::Link;
 using test::Upload;
+
+#ifdef _WIN32
+// Winsock is started by the test server's library (cpp-httplib).
+void close_socket(socket_t s) { ::closesocket(s); }
+constexpr int kShutBoth = SD_BOTH;
+#else
+void close_socket(socket_t s) { ::close(s); }
+constexpr int kShutBoth = SHUT_RDWR;
+#endif
 
 // A peer that takes the connection and the request, then hangs up without a word.
 class HangUpServer {
@@ -35,27 +49,27 @@ class HangUpServer {
     port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] {
       while (true) {
-        const int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0 || stopping_) {
-          if (c >= 0) ::close(c);
+        const socket_t c = ::accept(fd_, nullptr, nullptr);
+        if (c == INVALID_SOCKET || stopping_) {
+          if (c != INVALID_SOCKET) close_socket(c);
           return;
         }
         char buf[4096];
-        (void)::recv(c, buf, sizeof buf, 0);
-        ::close(c);
+        (void)::recv(c, buf, static_cast<int>(sizeof buf), 0);
+        close_socket(c);
       }
     });
   }
   ~HangUpServer() {
     stopping_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
+    ::shutdown(fd_, kShutBoth);
+    close_socket(fd_);
     thread_.join();
   }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
-  int fd_ = -1;
+  socket_t fd_ = INVALID_SOCKET;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

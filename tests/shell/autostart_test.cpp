@@ -23,4 +23,14 @@ TEST(Autostart, EntryRunsTheProgramHidden) {
   EXPECT_NE(e.find("\nExec=/opt/v/vemlo-desktop --hidden\n"), std::string::npos);
 }
 
+// Windows splits an unquoted path at its first blank and would run "C:\Program".
+TEST(Autostart, RunValueQuotesThePathAndAddsHidden) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(C:\Users\a\AppData\Local\Programs\vemlo Desktop\vemlo-desktop.exe)",
+       R"("C:\Users\a\AppData\Local\Programs\vemlo Desktop\vemlo-desktop.exe" --hidden)"},
+      {R"(D:\v.exe)", R"("D:\v.exe" --hidden)"},
+  };
+  for (const auto& [program, want] : cases) EXPECT_EQ(shell::run_entry_command(program), want);
+}
+
 }  // namespace

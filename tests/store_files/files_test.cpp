@@ -246,6 +246,7 @@ TEST_F(DataFolder, AFailedWriteLeavesTheOldFileAndReportsNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
+#ifndef _WIN32  // POSIX signals interrupting a write
 TEST_F(DataFolder, AWriteInterruptedBySignalsIsCarriedOn) {
   // The temporary file is a pipe drained slowly, so the writer keeps blocking
   // in the system while a timer's signals arrive without restarting calls.
@@ -289,6 +290,7 @@ TEST_F(DataFolder, AWriteInterruptedBySignalsIsCarriedOn) {
   EXPECT_TRUE(fs::exists(data("state.json")));
   EXPECT_FALSE(fs::exists(tmp));
 }
+#endif
 
 // ---- save ------------------------------------------------------------------
 

@@ -2,8 +2,9 @@
 // in it when the test ends. Tests never touch the real home folder.
 #pragma once
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -13,10 +14,17 @@ namespace support {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vemlo-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary folder";
-    path_ = pattern;
+  explicit TempDir(const std::string& prefix = "vemlo-test-") {
+    // A random name that did not exist: creating the folder is the check.
+    std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%08x", static_cast<unsigned>(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(base / (prefix + name), ec)) path_ = base / (prefix + name);
+    }
+    if (path_.empty()) ADD_FAILURE() << "cannot create a temporary folder in " << base;
   }
   ~TempDir() {
     std::error_code ec;

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/env.hpp"
+
 namespace support {
 
 struct SeenRequest {
@@ -67,7 +69,7 @@ class TestServer {
       : handler_(std::move(handler)), host_(std::move(host)) {
     // A proxy named by the machine's environment must not stand between the
     // tests and their own server.
-    ::setenv("no_proxy", "127.0.0.1,localhost", 0);
+    default_env("no_proxy", "127.0.0.1,localhost");
     const auto serve = [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); };
     const std::string any = ".*";
     server_.Get(any, serve);

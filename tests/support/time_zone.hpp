@@ -2,27 +2,46 @@
 // the C library's rules, which read TZ at tzset().
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "support/env.hpp"
+
 namespace support {
 
+#ifdef _WIN32
+// Windows takes the zone from the system when the process starts (Wine sets
+// it from TZ) and the C library cannot change it: the test's run is started
+// in its zone instead, and this checks that it was.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& tz) {
+    const char* now = std::getenv("TZ");
+    if (now == nullptr || tz != now) ADD_FAILURE() << "this test must run with TZ=" << tz;
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+};
+#else
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const std::string& tz) {
     if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", tz.c_str(), 1);
-    ::tzset();
+    set_env("TZ", tz);
+    tzset();
   }
   ~ScopedTimeZone() {
     if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
+      set_env("TZ", *old_);
     } else {
-      ::unsetenv("TZ");
+      unset_env("TZ");
     }
-    ::tzset();
+    tzset();
   }
   ScopedTimeZone(const ScopedTimeZone&) = delete;
   ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
@@ -30,9 +49,17 @@ class ScopedTimeZone {
  private:
   std::optional<std::string> old_;
 };
+#endif
 
 // Unix ms of a UTC date and time, for writing expected instants readably.
 inline std::int64_t utc_ms(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+#ifdef _WIN32
+  // The C library of Windows stops at the year 3000.
+  using namespace std::chrono;
+  const sys_seconds t = sys_days{year{y} / month{static_cast<unsigned>(mo)} / day{static_cast<unsigned>(d)}} + hours{h} +
+                        minutes{mi} + seconds{s};
+  return static_cast<std::int64_t>(t.time_since_epoch().count()) * 1000;
+#else
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -41,6 +68,7 @@ inline std::int64_t utc_ms(int y, int mo, int d, int h = 0, int mi = 0, int s = 
   tm.tm_min = mi;
   tm.tm_sec = s;
   return static_cast<std::int64_t>(::timegm(&tm)) * 1000;
+#endif
 }
 
 }  // namespace support

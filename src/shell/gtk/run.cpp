@@ -49,13 +49,7 @@ int start(Program& p) {
 
   const auto data_dir =
       store::linux_app_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), app.context().identifier);
-  Environment env = process_environment(data_dir, p.args);
-  env.proxies = p.proxies;
-  auto done = setup(app, env, program_workers());
-  if (!done) {
-    std::fprintf(stderr, "error while running vemlo Desktop: %s\n", done.error().c_str());
-    return 1;
-  }
+  if (!setup_program(app, data_dir, p.args, p.proxies)) return 1;
   p.set_up = true;
   return 0;
 }

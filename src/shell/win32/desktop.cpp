@@ -1,0 +1,96 @@
+#include "shell/win32/desktop.hpp"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <system_error>
+#include <thread>
+
+#include "shell/autostart.hpp"
+#include "updater/install_posix.hpp"
+#include "shell/win32/main_loop.hpp"
+#include "shell/win32/wide.hpp"
+
+namespace shell::win32 {
+
+namespace {
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The shell may take seconds to hand an address over; the main thread
+// keeps serving the tray meanwhile.
+void open_on_thread(std::wstring address) {
+  try {
+    std::thread([address = std::move(address)] {
+      // The shell's handlers may be COM objects that need a single-threaded apartment.
+      const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+      ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      if (SUCCEEDED(com)) CoUninitialize();
+    }).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
+}  // namespace
+
+bool openable_address(std::string_view url) {
+  return starts_with_nocase(url, "http://") || starts_with_nocase(url, "https://");
+}
+
+bool write_run_value(const std::wstring& name, const std::optional<std::wstring>& command) {
+  if (!command) {
+    const LSTATUS s = RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, name.c_str());
+    return s == ERROR_SUCCESS || s == ERROR_FILE_NOT_FOUND;
+  }
+  const auto bytes = static_cast<DWORD>((command->size() + 1) * sizeof(wchar_t));
+  return RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, name.c_str(), REG_SZ, command->c_str(), bytes) == ERROR_SUCCESS;
+}
+
+Desktop::Desktop(std::string product_name)
+    : product_name_(std::move(product_name)), tray_([this](std::string_view id) {
+        if (tray_item_) tray_item_(id);
+      }) {}
+
+void Desktop::emit(std::string_view event, std::string_view payload_json) {
+  on_main_loop([this, event = std::string(event), payload = std::string(payload_json)] {
+    if (web_) web_->emit(event, payload);
+  });
+}
+
+std::string Desktop::create_tray(std::span<const unsigned char> png, std::string_view tooltip) {
+  return tray_.create(message_window(), png, tooltip);
+}
+
+void Desktop::set_tray(TrayMenu menu) {
+  on_main_loop([this, menu = std::move(menu)] { tray_.set(menu); });
+}
+
+void Desktop::open_url(const std::string& url) {
+  if (!openable_address(url)) return;
+  open_on_thread(widen(url));
+}
+
+void Desktop::set_launch_at_login(bool enabled) {
+  const std::wstring name = widen(product_name_);
+  if (!enabled) {
+    write_run_value(name, std::nullopt);
+    return;
+  }
+  if (const auto program = updater::program_path()) {
+    write_run_value(name, widen(run_entry_command(narrow(program->native()))));
+  }
+}
+
+void Desktop::exit(int code) {
+  on_main_loop([code] { PostQuitMessage(code); });
+}
+
+}  // namespace shell::win32

@@ -1,0 +1,86 @@
+#include "shell/win32/dialogs.hpp"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <system_error>
+#include <thread>
+
+#include "shell/win32/wide.hpp"
+
+namespace shell::win32 {
+
+namespace {
+
+constexpr int kYes = 100;
+constexpr int kNo = 101;
+
+UINT icon_of(Dialogs::Kind kind) {
+  switch (kind) {
+    case Dialogs::Kind::warning: return MB_ICONWARNING;
+    case Dialogs::Kind::error: return MB_ICONERROR;
+    case Dialogs::Kind::info: break;
+  }
+  return MB_ICONINFORMATION;
+}
+
+// A dialog that cannot get a thread is dropped, as one that cannot be shown.
+void on_dialog_thread(std::function<void()> work) {
+  try {
+    std::thread(std::move(work)).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
+using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+// Task dialogs live only in version 6 of the common controls, which the
+// program's manifest asks for; looked up at run time so that the program
+// still starts where it is missing.
+TaskDialogIndirectFn task_dialog() {
+  static const TaskDialogIndirectFn found = [] {
+    HMODULE controls = LoadLibraryW(L"comctl32.dll");
+    return controls ? reinterpret_cast<TaskDialogIndirectFn>(
+                          reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")))
+                    : nullptr;
+  }();
+  return found;
+}
+
+bool ask_now(const std::wstring& title, const std::wstring& text, const std::wstring& yes, const std::wstring& no) {
+  if (auto show = task_dialog()) {
+    const TASKDIALOG_BUTTON buttons[] = {{kYes, yes.c_str()}, {kNo, no.c_str()}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    config.pszWindowTitle = title.c_str();
+    config.pszMainIcon = TD_INFORMATION_ICON;
+    config.pszContent = text.c_str();
+    config.cButtons = static_cast<UINT>(std::size(buttons));
+    config.pButtons = buttons;
+    config.nDefaultButton = kYes;
+    int pressed = 0;
+    if (SUCCEEDED(show(&config, &pressed, nullptr, nullptr))) return pressed == kYes;
+  }
+  // Without task dialogs the buttons cannot carry their texts; yes and no keep their order.
+  return MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+}
+
+}  // namespace
+
+void Win32Dialogs::message(std::string title, std::string text, Kind kind) {
+  on_dialog_thread([title = widen(title), text = widen(text), kind] {
+    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | icon_of(kind) | MB_SETFOREGROUND);
+  });
+}
+
+void Win32Dialogs::ask(std::string title, std::string text, std::string yes, std::string no,
+                       std::function<void(bool)> answer) {
+  on_dialog_thread([title = widen(title), text = widen(text), yes = widen(yes), no = widen(no),
+                    answer = std::move(answer)] {
+    const bool confirmed = ask_now(title, text, yes, no);
+    if (answer) answer(confirmed);
+  });
+}
+
+}  // namespace shell::win32

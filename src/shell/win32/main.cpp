@@ -1,0 +1,3 @@
+#include "shell/win32/run.hpp"
+
+int main() { return shell::run(); }

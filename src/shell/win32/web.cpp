@@ -1,0 +1,102 @@
+#include "shell/win32/web.hpp"
+
+#include <algorithm>
+
+#include "shell/app.hpp"
+#include "shell/win32/wide.hpp"
+
+namespace shell::win32 {
+
+namespace {
+
+constexpr int kButtonId = 100;
+// In pixels at 96 dpi.
+constexpr int kMargin = 32;
+constexpr int kTextWidth = 340;
+constexpr int kTextHeight = 110;
+constexpr int kGap = 16;
+constexpr int kButtonWidth = 160;
+constexpr int kButtonHeight = 32;
+// Light text on the configured dark ground.
+constexpr COLORREF kTextColour = RGB(0xE6, 0xE8, 0xEB);
+
+COLORREF colour_of(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
+
+}  // namespace
+
+Web::Web(App& app, std::function<void(const std::string&)> open_url) : app_(app), open_url_(std::move(open_url)) {}
+
+Web::~Web() {
+  if (font_) DeleteObject(font_);
+  if (ground_) DeleteObject(ground_);
+}
+
+void Web::create_view(HWND parent) {
+  parent_ = parent;
+  ground_ = CreateSolidBrush(colour_of(app_.context().window.background_rgb));
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  text_ = CreateWindowExW(0, L"STATIC", widen(kRuntimeNotice).c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX,
+                          0, 0, 0, 0, parent, nullptr, instance, nullptr);
+  button_ = CreateWindowExW(0, L"BUTTON", widen(kRuntimeButton).c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
+  dpi_ = GetDpiForWindow(parent);
+  set_fonts();
+  RECT client{};
+  GetClientRect(parent, &client);
+  resize(client.right - client.left, client.bottom - client.top);
+}
+
+void Web::set_fonts() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_)) return;
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  if (!font) return;
+  for (HWND control : {text_, button_}) {
+    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (font_) DeleteObject(font_);
+  font_ = font;
+}
+
+void Web::resize(int width, int height) {
+  if (!text_ || !button_) return;
+  auto px = [this](int v) { return MulDiv(v, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI); };
+  const int text_width = std::max(0, std::min(px(kTextWidth), width - 2 * px(kMargin)));
+  const int block = px(kTextHeight) + px(kGap) + px(kButtonHeight);
+  const int top = std::max(px(kMargin), (height - block) / 2);
+  MoveWindow(text_, (width - text_width) / 2, top, text_width, px(kTextHeight), TRUE);
+  MoveWindow(button_, (width - px(kButtonWidth)) / 2, top + px(kTextHeight) + px(kGap), px(kButtonWidth),
+             px(kButtonHeight), TRUE);
+}
+
+std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kButtonId && HIWORD(wparam) == BN_CLICKED) {
+        open_url_(std::string(kRuntimeDownloadUrl));
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lparam) == text_ && ground_) {
+        const auto dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, kTextColour);
+        SetBkColor(dc, colour_of(app_.context().window.background_rgb));
+        return reinterpret_cast<LRESULT>(ground_);
+      }
+      break;
+    case WM_DPICHANGED:
+      dpi_ = HIWORD(wparam);
+      set_fonts();
+      break;  // the window still takes the suggested size
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+void Web::emit(std::string_view, std::string_view) {}
+
+}  // namespace shell::win32

@@ -1,0 +1,59 @@
+// What fills the main window. The page needs a web view runtime; until one
+// is found (and always under Wine, which has none) the window shows a short
+// notice with a button to the runtime's download page, while the tracker,
+// the tray and the server link run as usual. A web view layer takes over
+// here: create_view shows the page, emit reaches it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shell {
+class App;
+}
+
+namespace shell::win32 {
+
+inline constexpr std::string_view kRuntimeDownloadUrl = "https://developer.microsoft.com/microsoft-edge/webview2/";
+inline constexpr std::string_view kRuntimeNotice =
+    "vemlo Desktop shows its window through the Microsoft Edge WebView2 Runtime, which is not installed "
+    "on this computer.\n\nTracking goes on meanwhile, and the tray menu works as usual.";
+inline constexpr std::string_view kRuntimeButton = "Get WebView2";
+
+class Web {
+ public:
+  // `open_url` opens an address with the system's handler.
+  Web(App& app, std::function<void(const std::string&)> open_url);
+  Web(const Web&) = delete;
+  Web& operator=(const Web&) = delete;
+  ~Web();
+
+  // Fills the window's client area; the main thread only.
+  void create_view(HWND parent);
+  // Lays the content out in a client area of that size.
+  void resize(int width, int height);
+  // Messages of the parent window that belong to the content (its controls'
+  // commands and colours); a value when handled.
+  std::optional<LRESULT> handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // Sends an event to the page; the main thread only. Without a page there
+  // is no one to tell.
+  void emit(std::string_view event, std::string_view payload_json);
+
+ private:
+  void set_fonts();
+
+  App& app_;
+  std::function<void(const std::string&)> open_url_;
+  HWND parent_ = nullptr;
+  HWND text_ = nullptr;
+  HWND button_ = nullptr;
+  HBRUSH ground_ = nullptr;
+  HFONT font_ = nullptr;
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+};
+
+}  // namespace shell::win32
