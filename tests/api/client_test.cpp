@@ -8,6 +8,7 @@
 
 #include "api/api.hpp"
 #include "common/version.hpp"
+#include "support/env.hpp"
 #include "support/fixed_proxies.hpp"
 #include "support/test_server.hpp"
 
@@ -485,13 +486,13 @@ TEST(ApiClient, TheProxyPortDecidesForEveryRequest) {
   EXPECT_TRUE(account.requests().empty());
   EXPECT_EQ(through->asked(), std::vector<std::string>{account.base_url() + "/api/v1/me"});
 
-  ::setenv("http_proxy", proxy.base_url().c_str(), 1);
-  ::setenv("no_proxy", "", 1);
+  support::set_env("http_proxy", proxy.base_url());
+  support::set_env("no_proxy", "");
   auto direct = std::make_shared<FixedProxies>(net::Route{});
   api.http_client.proxies = direct;
   const auto d = api::request_json(api, api::Method::get, "/old");
-  ::unsetenv("http_proxy");
-  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+  support::unset_env("http_proxy");
+  support::set_env("no_proxy", "127.0.0.1,localhost");
   ASSERT_TRUE(d) << d.error().message;
   EXPECT_EQ(d->text(), R"({"via":"account"})");
   EXPECT_EQ(proxy.requests().size(), 1u);

@@ -99,6 +99,8 @@ TEST(Layout, PreparingCreatesTheHistoryFolderWithItsParents) {
 }
 
 // ---- private to the user --------------------------------------------------
+// POSIX modes; on Windows the roaming folder is the user's own already.
+#ifndef _WIN32
 
 mode_t mode_of(const fs::path& p) {
   struct stat st {};
@@ -209,6 +211,7 @@ TEST(Privacy, AnApplicationFolderThatIsALinkIsNotChangedThroughIt) {
   EXPECT_TRUE(fs::is_directory(f.history_dir));  // the program still works through it
   expect_modes({{elsewhere, 0755}, {elsewhere / "data", 0755}, {elsewhere / "data" / "state.json", 0644}});
 }
+#endif  // _WIN32
 
 // ---- write_json_file -------------------------------------------------------
 
