@@ -89,8 +89,16 @@ TEST(StoreFiles, AFailedWriteLeavesTheTargetAsItWas) {
   const fs::path target = dir.path() / L"outbox.json";
   store::write_json_file(target, "[\"old\"]");
   fs::create_directory(dir.path() / L"outbox.json.tmp");  // the temporary file cannot be created
-  store::write_json_file(target, "[\"new\"]");
+  EXPECT_FALSE(store::write_json_file(target, "[\"new\"]"));
   EXPECT_EQ(bytes_of(target), "[\"old\"]");
+  EXPECT_TRUE(fs::is_directory(dir.path() / L"outbox.json.tmp"));  // not the write's to remove
+
+  // The target is a folder: the rename fails and the written temporary file goes.
+  const fs::path blocked = dir.path() / L"state.json";
+  fs::create_directory(blocked);
+  EXPECT_FALSE(store::write_json_file(blocked, "{}"));
+  EXPECT_TRUE(fs::is_directory(blocked));
+  EXPECT_FALSE(fs::exists(dir.path() / L"state.json.tmp"));
 
   // A temporary file left behind is overwritten by the next write.
   fs::remove(dir.path() / L"outbox.json.tmp");

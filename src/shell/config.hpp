@@ -26,6 +26,14 @@ struct WindowConfig {
   bool drag_drop = true;
 };
 
+// The origin the shell serves the page from, and the only one the web view
+// may show: the page's door and bridge belong to it alone.
+inline constexpr std::string_view kPageScheme = "vemlo";
+inline constexpr std::string_view kPageHost = "localhost";
+
+// The window's page at that origin: "vemlo://localhost/index.html".
+[[nodiscard]] std::string page_url(const WindowConfig& window);
+
 struct CspDirective {
   std::string name;
   std::vector<std::string> sources;

@@ -9,10 +9,7 @@ namespace shell {
 
 Workers program_workers() {
   return Workers{
-      .read_token = []() -> std::optional<std::string> {
-        auto store = api::system_credential_store();
-        return store ? api::read_device_token(*store) : std::nullopt;
-      },
+      .credentials = api::system_credential_store(),
       .observer = [](engine::Shared s) { observer_thread_main(std::move(s)); },
       .agents = [](engine::Shared s) { agents_thread_main(std::move(s)); },
       .server = [](engine::Shared s) { engine::server_loop(s); },

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
 #include "store/platform.hpp"
 #include "text/unicode.hpp"
@@ -72,6 +73,18 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
 bool replace_file(const fs::path& from, const fs::path& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
+
+bool remove_file(const fs::path& path) { return DeleteFileW(path.c_str()) != 0; }
+
+// The roaming profile folder is the user's own already; folders made in it
+// inherit that.
+bool create_private_folders(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
+}
+
+void restrict_to_owner(const fs::path&, int) {}
 
 std::string name_text(const fs::path& name) {
   const std::wstring& w = name.native();

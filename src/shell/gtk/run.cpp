@@ -11,6 +11,7 @@
 #include "shell/app.hpp"
 #include "shell/gtk/desktop.hpp"
 #include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/proxies.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
 #include "shell/update_flow.hpp"
@@ -26,6 +27,7 @@ struct Program {
   GtkApplication* application = nullptr;
   std::unique_ptr<gtk::Desktop> desktop;
   gtk::GtkDialogs dialogs;
+  std::shared_ptr<const gtk::DesktopProxies> proxies;
   std::unique_ptr<App> app;
   std::unique_ptr<gtk::Web> web;
   std::unique_ptr<gtk::MainWindow> window;
@@ -47,7 +49,9 @@ int start(Program& p) {
 
   const auto data_dir =
       store::linux_app_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), app.context().identifier);
-  auto done = setup(app, process_environment(data_dir, p.args), program_workers());
+  Environment env = process_environment(data_dir, p.args);
+  env.proxies = p.proxies;
+  auto done = setup(app, env, program_workers());
   if (!done) {
     std::fprintf(stderr, "error while running vemlo Desktop: %s\n", done.error().c_str());
     return 1;
@@ -74,7 +78,11 @@ int run(int argc, char** argv) {
   g_set_application_name(context.product_name.c_str());
   p.desktop = std::make_unique<gtk::Desktop>(p.application, context.identifier, context.product_name);
   p.app = std::make_unique<App>(std::move(context), *p.desktop, p.dialogs);
-  p.app->set_updates(update_flow(*p.app, p.args, shipped_update_settings(*p.app)));
+  // Made here, on the main thread, before any worker asks it.
+  p.proxies = std::make_shared<const gtk::DesktopProxies>();
+  updater::Settings update_settings = shipped_update_settings(*p.app);
+  update_settings.stable.proxies = p.proxies;
+  p.app->set_updates(update_flow(*p.app, p.args, std::move(update_settings)));
 
   // The first instance handles its own command line; a later start hands its
   // command line over here and ends.

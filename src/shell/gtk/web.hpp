@@ -15,8 +15,6 @@ class App;
 
 namespace shell::gtk {
 
-inline constexpr std::string_view kPageUrl = "vemlo://localhost/index.html";
-
 class Web {
  public:
   // `start_drag` is called for the page's startDragging().
@@ -24,7 +22,8 @@ class Web {
   Web(const Web&) = delete;
   Web& operator=(const Web&) = delete;
 
-  // The main window's view: loads the page, unless a WebDriver session drives it.
+  // The main window's view: loads the page, unless a WebDriver session drives
+  // it. Either way the view shows nothing but the page.
   GtkWidget* create_view(std::function<void()> close_window);
   // Sends an event to the page; the main loop only.
   void emit(std::string_view event, std::string_view payload_json);
