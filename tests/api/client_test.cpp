@@ -487,7 +487,7 @@ TEST(ApiClient, TheProxyPortDecidesForEveryRequest) {
   EXPECT_EQ(through->asked(), std::vector<std::string>{account.base_url() + "/api/v1/me"});
 
   support::set_env("http_proxy", proxy.base_url());
-  support::set_env("no_proxy", "");
+  support::unset_env("no_proxy");
   auto direct = std::make_shared<FixedProxies>(net::Route{});
   api.http_client.proxies = direct;
   const auto d = api::request_json(api, api::Method::get, "/old");

@@ -98,9 +98,8 @@ TEST(Layout, PreparingCreatesTheHistoryFolderWithItsParents) {
   EXPECT_TRUE(fs::is_directory(f.history_dir));
 }
 
+#ifndef _WIN32  // POSIX modes; Windows folders take their owner's rights
 // ---- private to the user --------------------------------------------------
-// POSIX modes; on Windows the roaming folder is the user's own already.
-#ifndef _WIN32
 
 mode_t mode_of(const fs::path& p) {
   struct stat st {};
@@ -211,7 +210,7 @@ TEST(Privacy, AnApplicationFolderThatIsALinkIsNotChangedThroughIt) {
   EXPECT_TRUE(fs::is_directory(f.history_dir));  // the program still works through it
   expect_modes({{elsewhere, 0755}, {elsewhere / "data", 0755}, {elsewhere / "data" / "state.json", 0644}});
 }
-#endif  // _WIN32
+#endif
 
 // ---- write_json_file -------------------------------------------------------
 
