@@ -16,6 +16,7 @@
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
+#include "shell/win32/main_loop.hpp"
 #include "shell/win32/web.hpp"
 #include "shell/win32/webview2_runtime.hpp"
 #include "shell/win32/wide.hpp"
@@ -193,6 +194,12 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
 bool visible_child(HWND parent, const wchar_t* cls, const std::wstring& text) {
   HWND child = FindWindowExW(parent, nullptr, cls, text.c_str());
   return child && IsWindowVisible(child);
@@ -200,9 +207,17 @@ bool visible_child(HWND parent, const wchar_t* cls, const std::wstring& text) {
 
 class PageInView : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // No runtime registered, before a fixture that derives from this one
+  // registers its own.
+  PageInView() {
     remove_keys(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
     remove_keys(HKEY_CURRENT_USER, 0);
+  }
+
+  void SetUp() override {
+    // Answers reach the page through the main loop, as in the program.
+    static const bool loop = shell::win32::start_main_loop("vemlo webview2 test");
+    ASSERT_TRUE(loop);
     app.manage(engine::Shared(support::engine_in(dir.path()), app.host()));
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -252,13 +267,14 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   const auto log = fake.log();
   const auto data = shell::win32::web_view_data_dir(app.context().identifier);
   ASSERT_TRUE(data.has_value());
-  EXPECT_TRUE(contains(log, "environment kind 0 data " + shell::win32::narrow(data->wstring()))) << log.front();
+  EXPECT_TRUE(contains(log, "environment kind 0 data " + shell::win32::narrow(data->wstring()))) << joined(log);
   EXPECT_TRUE(contains(log, "controller window"));
   EXPECT_TRUE(contains(log, "background FF22262E"));
   EXPECT_TRUE(contains(log, "zoom control 0"));
   EXPECT_TRUE(contains(log, "host objects 0"));
   EXPECT_TRUE(contains(log, "filter https://vemlo-desktop.localhost/* 0"));
   EXPECT_TRUE(contains(log, "visible 1"));
+  ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "navigate https://vemlo-desktop.localhost/index.html");
 
   // A runtime that cannot start its environment leaves the notice again.
@@ -299,7 +315,9 @@ TEST_F(PageShown, TheAssetsWithTypeAndPolicyAnythingElse404) {
     int size = static_cast<int>(body.size());
     const auto uri = L"https://vemlo-desktop.localhost" + shell::win32::widen(asset.path);
     EXPECT_EQ(fake.request(uri.c_str(), headers.data(), static_cast<int>(headers.size()), body.data(), &size), 200);
-    EXPECT_EQ(std::string(body.data(), static_cast<size_t>(size)), *expected) << asset.path;
+    // Compared whole, but not printed: the script is half a megabyte.
+    EXPECT_EQ(size, static_cast<int>(expected->size())) << asset.path;
+    EXPECT_TRUE(std::string(body.data(), static_cast<size_t>(size)) == *expected) << asset.path;
     EXPECT_EQ(std::string(headers.data()), "Content-Type: " + std::string(asset.mime) +
                                                 "\r\nContent-Security-Policy: " + csp + "\r\nCache-Control: no-store");
   }
@@ -317,12 +335,12 @@ TEST_F(PageShown, CallsAreAnsweredByIdAndChangesReachThePage) {
   const wchar_t* page = L"https://vemlo-desktop.localhost/index.html";
   fake.message(page, LR"({"id":1,"command":"state","args":{}})");
   auto log = fake.log();
-  ASSERT_EQ(log.size(), 1u);
+  ASSERT_EQ(log.size(), 1u) << joined(log);
   EXPECT_TRUE(log[0].starts_with(R"(post {"id":1,"value":{"version":)")) << log[0];
 
   fake.message(page, LR"({"id":2,"command":"act","args":{"action":{"type":"set-paused","paused":true}}})");
   log = fake.log();
-  EXPECT_TRUE(contains(log, R"(post {"event":"vemlo:changed","payload":null})"));
+  EXPECT_TRUE(contains(log, R"(post {"event":"vemlo:changed","payload":null})")) << joined(log);
   EXPECT_TRUE(contains(log, R"(post {"id":2,"value":null})"));
   EXPECT_TRUE(app.shared()->lock()->prefs.paused);
   std::ifstream state(dir.path() / "data" / "state.json");

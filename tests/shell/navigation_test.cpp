@@ -13,9 +13,12 @@ using shell::Navigation;
 #ifdef _WIN32
 const std::string kOrigin = "https://vemlo-desktop.localhost";
 const std::string kOriginUpperScheme = "HTTPS://vemlo-desktop.localhost";
+// Another port or host of the page's https origin is an ordinary web address.
+constexpr Navigation kNearbyInNewWindow = Navigation::open_in_browser;
 #else
 const std::string kOrigin = "vemlo://localhost";
 const std::string kOriginUpperScheme = "VEMLO://localhost";
+constexpr Navigation kNearbyInNewWindow = Navigation::refuse;
 #endif
 
 TEST(Navigation, PageAddressIsTheWindowsPageAtThePagesOrigin) {
@@ -38,8 +41,8 @@ TEST(Navigation, OnlyThePagesOriginStaysInTheViewAndOnlyWebAddressesGoToTheBrows
       {kOrigin + "/", Navigation::allow, Navigation::refuse},
       {kOriginUpperScheme + "/index.html", Navigation::allow, Navigation::refuse},
       // Another port or host is another origin, and the shell serves neither.
-      {kOrigin + ":8080/index.html", Navigation::refuse, Navigation::refuse},
-      {kOrigin + ".evil/index.html", Navigation::refuse, Navigation::refuse},
+      {kOrigin + ":8080/index.html", Navigation::refuse, kNearbyInNewWindow},
+      {kOrigin + ".evil/index.html", Navigation::refuse, kNearbyInNewWindow},
       {"vemlo://127.0.0.1/index.html", Navigation::refuse, Navigation::refuse},
       {"vemlo:///index.html", Navigation::refuse, Navigation::refuse},
       {"vemlo:index.html", Navigation::refuse, Navigation::refuse},

@@ -73,8 +73,11 @@ using OnMessage = Handler<WebMessageReceivedHandler, WebMessageReceivedSlots, kI
 using OnRequest = Handler<WebResourceRequestedHandler, WebResourceRequestedSlots, kIidWebResourceRequestedHandler,
                           WebView*, WebResourceRequestedArgs*>;
 
-// A text the runtime hands out, which the receiver frees.
-std::optional<std::string> take_text(HRESULT hr, LPWSTR text) {
+// A text the runtime hands out through `get`, which the receiver frees.
+template <class Get>
+std::optional<std::string> take_text(Get get) {
+  LPWSTR text = nullptr;
+  const HRESULT hr = get(&text);
   std::optional<std::string> out;
   if (SUCCEEDED(hr) && text) out = narrow(text);
   CoTaskMemFree(text);
@@ -209,8 +212,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     OnRequest::release(requested);
 
     auto* navigating = OnNavigation::make([](WebView*, NavigationStartingArgs* args) -> HRESULT {
-      LPWSTR uri = nullptr;
-      const auto address = take_text(args->vtbl->get_Uri(args, &uri), uri);
+      const auto address = take_text([args](LPWSTR* uri) { return args->vtbl->get_Uri(args, uri); });
       if (!address || decide_navigation(*address, false) != Navigation::allow) args->vtbl->put_Cancel(args, TRUE);
       return S_OK;
     });
@@ -220,8 +222,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     auto* opening = OnNewWindow::make([weak](WebView*, NewWindowRequestedArgs* args) -> HRESULT {
       // Handled without a new view: nothing opens in the program itself.
       args->vtbl->put_Handled(args, TRUE);
-      LPWSTR uri = nullptr;
-      const auto address = take_text(args->vtbl->get_Uri(args, &uri), uri);
+      const auto address = take_text([args](LPWSTR* uri) { return args->vtbl->get_Uri(args, uri); });
       auto self = weak.lock();
       if (self && address && decide_navigation(*address, true) == Navigation::open_in_browser &&
           self->events.open_url) {
@@ -244,8 +245,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   void on_request(WebResourceRequestedArgs* args) {
     WebResourceRequest* request = nullptr;
     if (FAILED(args->vtbl->get_Request(args, &request)) || !request) return;
-    LPWSTR uri = nullptr;
-    const auto address = take_text(request->vtbl->get_Uri(request, &uri), uri);
+    const auto address = take_text([request](LPWSTR* uri) { return request->vtbl->get_Uri(request, uri); });
     release(request);
     const PageResponse page = serve_page_request(address.value_or(""), csp);
     IStream* body = nullptr;
@@ -262,12 +262,11 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void on_message(WebMessageReceivedArgs* args) {
-    LPWSTR text = nullptr;
-    const auto source = take_text(args->vtbl->get_Source(args, &text), text);
+    const auto source = take_text([args](LPWSTR* text) { return args->vtbl->get_Source(args, text); });
     if (!source) return;
-    text = nullptr;
     // A message that is not text is not the door's.
-    const auto message = take_text(args->vtbl->TryGetWebMessageAsString(args, &text), text);
+    const auto message =
+        take_text([args](LPWSTR* text) { return args->vtbl->TryGetWebMessageAsString(args, text); });
     if (!message) return;
     std::weak_ptr<Impl> weak = weak_from_this();
     handle_page_message(
