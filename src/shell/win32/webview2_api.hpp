@@ -2,7 +2,8 @@
 //
 // MinGW-w64 ships no declarations for them, so they are written here from the
 // interfaces' public facts: each interface's method table in the runtime's
-// order and its interface id. A method is reached through its slot in the
+// order and its interface id, each table as the runtime's published reference
+// lists it and as at least two public language bindings agree on it. A method is reached through its slot in the
 // table, so every slot before the last one used is declared, in order; slots
 // the shell never calls are plain `Slot`s kept only for their place. The
 // static checks at the end pin the slot of every method the shell calls and

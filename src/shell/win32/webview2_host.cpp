@@ -127,6 +127,10 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void begin() {
+    // The view's thread must be a single-threaded apartment; once is enough,
+    // and it stays one for the program's life.
+    static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (FAILED(com) && com != RPC_E_CHANGED_MODE) return fail();
     wchar_t program[MAX_PATH]{};
     const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
     const auto runtime = find_runtime(std::filesystem::path(std::wstring(program, n)).parent_path());
