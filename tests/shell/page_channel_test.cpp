@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +63,69 @@ TEST(PageRequest, TheDoorTalksThroughTheMessageChannel) {
     EXPECT_NE(door.find(part), std::string::npos) << part;
   }
 }
+
+#ifndef _WIN32
+// The door run by Node against a stand-in message channel: what the page's
+// scripts would see. The harness fails with a message naming the broken step.
+constexpr const char* kDoorHarness = R"JS('use strict';
+const assert = require('node:assert/strict');
+const origin = process.argv[2];
+const posted = [];
+const listeners = [];
+globalThis.window = {
+  location: { origin },
+  chrome: { webview: {
+    postMessage: (m) => { assert.equal(typeof m, 'string', 'the door posts text'); posted.push(JSON.parse(m)); },
+    addEventListener: (type, f) => { if (type === 'message') listeners.push(f); },
+  } },
+};
+const deliver = (data) => listeners.forEach((f) => f({ data }));
+require(process.argv[3]);
+(async () => {
+  if (process.argv[4] === 'elsewhere') {
+    assert.equal(window.vemlo, undefined, 'no door outside the page');
+    assert.equal(listeners.length, 0, 'no listener outside the page');
+    return;
+  }
+  const state = window.vemlo.invoke('state');
+  const day = window.vemlo.invoke('day', { date: '2026-12-17' });
+  assert.equal(posted.length, 2);
+  assert.deepEqual(posted[0].args, {}, 'no arguments become {}');
+  assert.equal(posted[1].command, 'day');
+  assert.notEqual(posted[0].id, posted[1].id, 'each call has its own id');
+  // Answered out of order, as worker threads may.
+  deliver({ id: posted[1].id, value: [1, 2] });
+  deliver(JSON.stringify({ id: posted[0].id, value: { paused: true } }));
+  assert.deepEqual(await day, [1, 2]);
+  assert.deepEqual(await state, { paused: true });
+  const refused = window.vemlo.invoke('nope');
+  deliver({ id: posted[2].id, error: 'command nope not found' });
+  await assert.rejects(refused, { message: 'command nope not found' });
+  const seen = [];
+  const unlisten = await window.vemlo.listen('vemlo:changed', (p) => seen.push(p));
+  deliver({ event: 'vemlo:changed', payload: null });
+  deliver({ event: 'other', payload: 1 });
+  deliver('not json');
+  assert.deepEqual(seen, [null]);
+  unlisten();
+  deliver({ event: 'vemlo:changed', payload: null });
+  assert.deepEqual(seen, [null], 'an unlistened handler hears nothing');
+  window.vemlo.startDragging();
+  assert.equal(posted[3].command, 'plugin:window|start_dragging');
+  assert.throws(() => { window.vemlo = null; }, undefined, 'the door cannot be replaced');
+})().catch((e) => { console.error(e.message); process.exit(1); });
+)JS";
+
+TEST(PageRequest, TheDoorAsThePagesScriptsSeeIt) {
+  support::TempDir dir;
+  std::ofstream(dir.path() / "door.js") << "'use strict';\n" << shell::message_door_script();
+  std::ofstream(dir.path() / "harness.js") << kDoorHarness;
+  const std::string run = "node '" + (dir.path() / "harness.js").string() + "' ";
+  const std::string door = " '" + (dir.path() / "door.js").string() + "'";
+  EXPECT_EQ(std::system((run + "'" + origin() + "'" + door + " page").c_str()), 0);
+  EXPECT_EQ(std::system((run + "'https://example.com'" + door + " elsewhere").c_str()), 0);
+}
+#endif
 
 TEST(PageRequest, AnEventCarriesItsNameAndPayload) {
   EXPECT_EQ(shell::event_message("vemlo:changed", "null"), R"({"event":"vemlo:changed","payload":null})");
