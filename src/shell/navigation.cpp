@@ -16,6 +16,9 @@ std::string page_address_pattern() { return std::string(kPageScheme) + "://" + s
 
 Navigation decide_navigation(std::string_view address, bool new_window) {
   if (new_window) {
+    // Where the page's origin is itself a web address, a window of its own
+    // would show the browser an address only the shell can answer.
+    if (is_page_address(address)) return Navigation::refuse;
     const auto u = url::parse(address);
     const bool web = u && (u->scheme == "http" || u->scheme == "https");
     return web ? Navigation::open_in_browser : Navigation::refuse;
