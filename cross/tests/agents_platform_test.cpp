@@ -7,6 +7,8 @@
 #include <string>
 
 #include "agents/platform.hpp"
+#include "agents/platform_windows.hpp"
+#include "common/long_path.hpp"
 
 namespace {
 
@@ -103,6 +105,59 @@ TEST_F(AgentsFiles, AFileIsStampedAndReadWhileItsWriterKeepsItOpen) {
   EXPECT_FALSE(platform::stat_file(dir_ / L"missing.jsonl"));
   EXPECT_TRUE(platform::is_real_directory(dir_));
   EXPECT_FALSE(platform::is_real_directory(log));
+}
+
+// A project folder's name carries the agent's whole working path, so it
+// passes the old 260-character limit first.
+TEST_F(AgentsFiles, AProjectFolderBeyondTheOldPathLimitIsScanned) {
+  std::filesystem::path project = dir_ / (L"C--Users-someone-source-" + std::wstring(120, L'p'));
+  std::filesystem::path level = project;
+  ASSERT_TRUE(::CreateDirectoryW(common::extended_length_path(project).c_str(), nullptr));
+  project /= std::wstring(150, L'q');
+  ASSERT_TRUE(::CreateDirectoryW(common::extended_length_path(project).c_str(), nullptr));
+  const auto log = project / L"session.jsonl";
+  ASSERT_GT(log.native().size(), 300u);
+  const HANDLE writer = ::CreateFileW(common::extended_length_path(log).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD wrote = 0;
+  ASSERT_TRUE(::WriteFile(writer, "{}\n", 3, &wrote, nullptr));
+  ::CloseHandle(writer);
+
+  EXPECT_TRUE(platform::is_real_directory(project));
+  EXPECT_TRUE(platform::is_real_directory(project / L""));  // written with a closing separator
+  const auto stamp = platform::stat_file(log);
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->size, 3u);
+  auto file = agents::ReadFile::open(log);
+  ASSERT_TRUE(file);
+  std::string got(2, '\0');
+  EXPECT_TRUE(file->read_at(0, 2, got.data()));
+  EXPECT_EQ(got, "{}");
+  file.reset();
+  ::DeleteFileW(common::extended_length_path(log).c_str());
+  ::RemoveDirectoryW(common::extended_length_path(project).c_str());
+  ::RemoveDirectoryW(common::extended_length_path(level).c_str());
+}
+
+// Cloud-file placeholders and other reparse points are the folder itself;
+// only links and junctions lead somewhere else.
+TEST(AgentsReparse, OnlySymbolicLinksAndJunctionsAreSkipped) {
+  struct Case {
+    unsigned long tag;
+    bool link;
+  };
+  const Case cases[] = {
+      {IO_REPARSE_TAG_SYMLINK, true},
+      {IO_REPARSE_TAG_MOUNT_POINT, true},
+      {0x9000001AUL, false},  // a cloud-files placeholder
+      {0x9000701AUL, false},  // a cloud-files placeholder of another provider
+      {0x80000013UL, false},  // deduplicated
+      {0x8000001BUL, false},  // an app execution alias
+      {0x80000017UL, false},  // overlay (WOF)
+      {0UL, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::is_link_tag(c.tag), c.link) << std::hex << c.tag;
 }
 
 }  // namespace
