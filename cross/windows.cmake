@@ -70,3 +70,12 @@ set(VEMLO_UI_RENDERER ${PROJECT_SOURCE_DIR}/ui/dist/renderer.js)
 if(NOT EXISTS ${VEMLO_UI_INDEX} OR NOT EXISTS ${VEMLO_UI_RENDERER})
   message(FATAL_ERROR "the page is not built (ui/dist): run scripts/build first")
 endif()
+
+# GCC 12's <typeinfo> defines type_info::operator== inline in C++23 while its
+# static libstdc++ still carries its own out-of-line copy (fixed in GCC 13):
+# an unoptimised object that calls it out of line makes the static link fail
+# with a duplicate definition. Debug builds optimise for debugging instead,
+# which inlines that call; other configurations already do.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<CONFIG:Debug>:-Og>)
+endif()

@@ -47,7 +47,8 @@ class GitInfoTest : public ::testing::Test {
 
   GitInfo info(const fs::path& cwd) { return agents::git_info(cwd.string(), home, kNow); }
   GitInfo repo_at(const fs::path& root, std::optional<std::string> remote) {
-    return {root.filename().string(), std::move(remote), root.string(), kNow};
+    // The folder as the scanner gives it: in the system's own separators.
+    return {root.filename().string(), std::move(remote), fs::path(root).make_preferred().string(), kNow};
   }
 
   TempDir dir;
@@ -69,7 +70,9 @@ TEST_F(GitInfoTest, Table) {
       {"submodule with an absolute gitdir", code / "super/sub", repo_at(code / "super/sub", "github.com/acme/sub")},
       {"a .git file without gitdir", code / "broken", repo_at(code / "broken", std::nullopt)},
       {"no remote in the config", code / "plain", repo_at(code / "plain", std::nullopt)},
+#ifndef _WIN32
       {"a linked .git folder is followed", code / "linked", repo_at(code / "linked", "host/me/linked")},
+#endif
       {"a folder that no longer exists", code / "app/gone/away", repo_at(code / "app", "github.com/acme/app")},
       {"a trailing separator", fs::path((code / "web").string() + "/"), repo_at(code / "web", "gitlab.example.com/team/web")},
       {"below home without a repository", code / "loose", {"loose", std::nullopt, std::nullopt, kNow}},

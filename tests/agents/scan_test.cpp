@@ -54,7 +54,7 @@ class ScanTest : public ::testing::Test {
   void SetUp() override {
     home = dir.path() / "home";
     code = home / "code";
-    claude = home / ".claude/projects";
+    claude = home / ".claude" / "projects";
     codex = home / ".codex";
     write_file(code / "app/.git/config", git_config("git@github.com:acme/app.git"));
     write_file(code / "web/.git/config", git_config("https://gitlab.example.com/team/web.git"));
