@@ -119,8 +119,8 @@ TEST_F(AgentsFiles, AProjectFolderBeyondTheOldPathLimitIsScanned) {
   ASSERT_TRUE(::CreateDirectoryW(common::extended_length_path(project).c_str(), nullptr));
   const auto log = project / L"session.jsonl";
   ASSERT_GT(log.native().size(), 300u);
-  const HANDLE writer = ::CreateFileW(common::extended_length_path(log).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE writer = ::CreateFileW(common::extended_length_path(log).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   DWORD wrote = 0;
   ASSERT_TRUE(::WriteFile(writer, "{}\n", 3, &wrote, nullptr));

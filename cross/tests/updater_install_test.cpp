@@ -95,7 +95,8 @@ TEST(WindowsInstall, StartsTheInstallerPassivelyFromATemporaryFileAndExitsWithZe
   const auto command_end = text.find(L'\n', newline + 1);
   ASSERT_NE(command_end, std::wstring::npos);
   const std::wstring command = text.substr(newline + 1, command_end + 1 - (newline + 1));
-  const std::wstring working_folder = without_trailing_separator(text.substr(command_end + 1, text.size() - command_end - 2));
+  const std::wstring working_folder =
+      without_trailing_separator(text.substr(command_end + 1, text.size() - command_end - 2));
   const std::wstring temp = without_trailing_separator(fs::temp_directory_path().wstring());
   // Not the program's folder (nor the one it was started in): the installer may replace it.
   EXPECT_EQ(_wcsicmp(working_folder.c_str(), temp.c_str()), 0) << fs::path(working_folder).string();

@@ -88,7 +88,8 @@ bool is_real_directory(const fs::path& path) {
   std::wstring entry_name = name;
   while (entry_name.size() > 1 && separator(entry_name.back())) entry_name.pop_back();
   WIN32_FIND_DATAW entry{};
-  const HANDLE found = ::FindFirstFileExW(entry_name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  const HANDLE found =
+      ::FindFirstFileExW(entry_name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   if (found == INVALID_HANDLE_VALUE) return false;
   ::FindClose(found);
   return !is_link_tag(entry.dwReserved0);
@@ -97,8 +98,9 @@ bool is_real_directory(const fs::path& path) {
 std::optional<FileStamp> stat_file(const fs::path& path) {
   // Opening without FILE_FLAG_OPEN_REPARSE_POINT follows links; without
   // FILE_FLAG_BACKUP_SEMANTICS a folder does not open at all.
-  const HANDLE h = ::CreateFileW(common::extended_length_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = ::CreateFileW(common::extended_length_path(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info);
@@ -115,8 +117,9 @@ std::optional<FileStamp> stat_file(const fs::path& path) {
 // Shares reads, writes and deletes so that an agent can go on writing,
 // renaming or deleting its log while it is read.
 std::optional<ReadFile> ReadFile::open(const fs::path& path) {
-  const HANDLE h = ::CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = ::CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   if (::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);

@@ -104,7 +104,9 @@ class CredentialManager : public CredentialStore {
 
 }  // namespace
 
-DWORD token_persistence(DWORD allowed) { return allowed < CRED_PERSIST_LOCAL_MACHINE ? allowed : CRED_PERSIST_LOCAL_MACHINE; }
+DWORD token_persistence(DWORD allowed) {
+  return allowed < CRED_PERSIST_LOCAL_MACHINE ? allowed : CRED_PERSIST_LOCAL_MACHINE;
+}
 
 DWORD allowed_generic_persistence() {
   DWORD allowed[CRED_TYPE_MAXIMUM] = {};

@@ -193,7 +193,9 @@ MicUse read_consent_store(HKEY root, std::wstring_view path, std::uint64_t boot_
       const auto desktop = open_subkey(store->get(), raw);
       if (!desktop) return;
       for_each_child(desktop->get(), [&](std::wstring_view entry_raw, const std::string& entry_name) {
-        if (const auto entry = open_subkey(desktop->get(), entry_raw)) mic_in_use(mic, entry->get(), entry_name, boot_time);
+        if (const auto entry = open_subkey(desktop->get(), entry_raw)) {
+          mic_in_use(mic, entry->get(), entry_name, boot_time);
+        }
       });
       return;
     }

@@ -88,8 +88,8 @@ std::FILE* open_for_reading(const fs::path& path) {
 }
 
 bool write_whole_file(const fs::path& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(common::extended_length_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(common::extended_length_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = true;
   for (std::size_t done = 0; written && done < bytes.size();) {
