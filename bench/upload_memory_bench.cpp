@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,9 @@ void BM_MemoryAfterUploadingTheOutbox(benchmark::State& state) {
     state.counters["rss_before_mb"] = before;
     state.counters["rss_after_mb"] = after;
     state.counters["kept_mb"] = after - before;
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_in_use_mb"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    state.counters["heap_free_mb"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
     state.counters["left_in_outbox"] = static_cast<double>(shared.lock()->outbox.size());
     state.ResumeTiming();
   }
