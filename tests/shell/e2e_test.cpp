@@ -941,4 +941,100 @@ TEST_F(Navigation, AFileDroppedOnTheWindowLeavesThePage) {
   screenshot("dropped-file");
 }
 
+// ---- the page let go while the window stays minimized
+
+// The names of the program's child processes (the kernel's short names).
+std::vector<std::string> child_names(pid_t pid) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    pid_t child = 0;
+    while (children >> child) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      out.push_back(name);
+    }
+  }
+  return out;
+}
+
+int web_processes(pid_t pid) {
+  return static_cast<int>(std::ranges::count_if(child_names(pid), [](const std::string& n) {
+    return n.starts_with("WebKitWebProces");
+  }));
+}
+
+class Resting : public Desktop {
+ protected:
+  // The window's own pixels, as PNG bytes: equal bytes, equal pictures.
+  std::string window_picture(const std::string& id, const std::string& name) {
+    const fs::path out = dir_ / (name + ".png");
+    support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string(), id}, env_,
+                         dir_ / "x.log");
+    fs::create_directories(build_dir() / "shell-screenshots");
+    std::error_code ec;
+    fs::copy_file(out, build_dir() / "shell-screenshots" / (name + ".png"), fs::copy_options::overwrite_existing, ec);
+    return file_text(out);
+  }
+
+  // The page's first paint in the window, within the probe's limit.
+  bool painted() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    return support::run_command({(build_dir() / "bench" / "shell_paint_probe").string(), std::to_string(ns), "30"},
+                                env_, dir_ / "paint.log");
+  }
+
+  bool paused_on_the_tray() {
+    const auto icon = tray_icon();
+    if (!icon) return false;
+    xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    xdotool({"key", "Down", "Down", "Down", "Return"});
+    return settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; });
+  }
+};
+
+// Minimized for longer than the program waits, the page's web process ends;
+// shown again (from the taskbar, or by a second start), the page is back,
+// painted as it was, and it still hears the program.
+TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
+  const pid_t pid = start().pid;  // children_ grows below: keep no reference into it
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(painted());
+  ASSERT_TRUE(settle([&] { return web_processes(pid) == 1; })) << testing::PrintToString(child_names(pid));
+  std::this_thread::sleep_for(1s);
+  const std::string before = window_picture(id, "resting-before");
+  ASSERT_FALSE(before.empty());
+
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"taskbar", [&] { xdotool({"windowactivate", id}); }},
+      {"second-start", [&] { start(); }},
+  };
+  for (const auto& [way, show] : ways) {
+    ASSERT_TRUE(xdotool({"windowminimize", id}));
+    ASSERT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
+    // Not at once: a quick look elsewhere keeps the page.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(web_processes(pid), 1) << way;
+    EXPECT_TRUE(eventually([&] { return web_processes(pid) == 0; }, 90s))
+        << way << ": " << testing::PrintToString(child_names(pid));
+    show();
+    ASSERT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; })) << way;
+    EXPECT_TRUE(settle([&] { return web_processes(pid) == 1; })) << way;
+    EXPECT_TRUE(painted()) << way;
+    // The page asked the program for its state again and shows it as before.
+    EXPECT_TRUE(settle([&] { return window_picture(id, "resting-" + way) == before; })) << way;
+  }
+  // Still answering: a change made from the tray reaches the page, which redraws.
+  ASSERT_TRUE(paused_on_the_tray());
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(settle([&] { return window_picture(id, "resting-paused") != before; }));
+  EXPECT_FALSE(support::wait_exit(pid, 0ms)) << "the program ended";
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "shell/gtk/desktop.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/proxies.hpp"
+#include "shell/gtk/rest.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
 #include "shell/update_flow.hpp"
@@ -31,6 +32,7 @@ struct Program {
   std::unique_ptr<App> app;
   std::unique_ptr<gtk::Web> web;
   std::unique_ptr<gtk::MainWindow> window;
+  std::unique_ptr<gtk::Rest> rest;
   bool set_up = false;
 };
 
@@ -40,10 +42,17 @@ int start(Program& p) {
   p.web = std::make_unique<gtk::Web>(app, [&p] {
     if (p.window) p.window->start_dragging();
   });
-  GtkWidget* view = p.web->create_view([&p] {
+  const auto close_window = [&p] {
     if (p.window) p.window->close();
-  });
-  p.window = std::make_unique<gtk::MainWindow>(p.application, app.context().window, view);
+  };
+  p.window = std::make_unique<gtk::MainWindow>(p.application, app.context().window, p.web->create_view(close_window));
+  p.rest = std::make_unique<gtk::Rest>(
+      p.window->widget(), [&p] { p.web->release_view(); },
+      [&p, close_window] {
+        // A fresh page asks for the current state itself, as at start.
+        if (p.web->has_view()) return;
+        p.window->put_view(p.web->create_view(close_window));
+      });
   p.desktop->attach(p.web.get(), p.window.get());
   p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
 

@@ -54,6 +54,22 @@ constexpr const char* kDoorScript = R"JS((() => {
   });
 })();)JS";
 
+// One small local document: no page, memory or disk cache worth keeping, and
+// WebKit's own memory check (it reads the process's whole memory map) need
+// not run every few seconds for it.
+constexpr guint kMemoryLimitMb = 300;
+constexpr guint kMemoryPollSeconds = 120;
+
+WebKitWebContext* new_context() {
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kMemoryLimitMb);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryPollSeconds);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
 bool automation_requested() {
   const char* v = std::getenv("VEMLO_AUTOMATION");
   return v && std::string_view(v) == "1";
@@ -226,7 +242,7 @@ struct Web::Impl {
 Web::Web(App& app, std::function<void()> start_drag)
     : impl_(new Impl{app, std::move(start_drag)}), automation_(automation_requested()) {
   impl_->csp = content_security_policy(app.context());
-  impl_->context = webkit_web_context_get_default();
+  impl_->context = new_context();
   const std::string scheme(kPageScheme);
   webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), &Impl::serve, impl_, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
@@ -272,6 +288,18 @@ GtkWidget* Web::create_view(std::function<void()> close_window) {
   if (!automation_) webkit_web_view_load_uri(view, page_url(impl_->app.context().window).c_str());
   return GTK_WIDGET(view);
 }
+
+bool Web::release_view() {
+  // A WebDriver session holds the view it was given.
+  if (automation_ || !impl_->view) return false;
+  GtkWidget* view = GTK_WIDGET(impl_->view);
+  impl_->view = nullptr;
+  // Its parent's reference goes with it, and with the view its web process.
+  gtk_widget_destroy(view);
+  return true;
+}
+
+bool Web::has_view() const { return impl_->view != nullptr; }
 
 void Web::emit(std::string_view event, std::string_view payload_json) {
   if (!impl_->view) return;
