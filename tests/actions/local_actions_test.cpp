@@ -342,7 +342,14 @@ TEST_F(LocalActions, BrowserAccessIsDecidedOnAThreadOfItsOwn) {
   std::mutex m;
   std::vector<std::thread::id> threads;
   host_->on_call = [&] {
-    EXPECT_TRUE(shared_.try_lock().has_value());
+    // The host is called without the engine's lock: it can be taken here,
+    // once the test's own polling below lets go of it.
+    bool free = false;
+    for (int i = 0; i < 200 && !free; ++i) {
+      free = shared_.try_lock().has_value();
+      if (!free) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(free);
     std::lock_guard l(m);
     threads.push_back(std::this_thread::get_id());
   };
