@@ -58,6 +58,9 @@ struct HttpClient {
   // The desktop's proxy settings when the shell gave them; none: the
   // environment's variables, as libcurl reads them.
   std::shared_ptr<const net::ProxyResolver> proxies;
+  // A file of the certificate authorities to trust instead of the system's
+  // (a test's own, for a server on this machine); none: the system's.
+  std::optional<std::string> ca_file;
 };
 
 }  // namespace api

@@ -148,6 +148,7 @@ std::expected<Answer, ApiError> send(const Api& api, const Request& request) {
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &ex);
+    if (api.http_client.ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, api.http_client.ca_file->c_str());
     if (hop.as_get) return;
     if (with_body) {
       curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));

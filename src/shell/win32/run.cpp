@@ -15,6 +15,7 @@
 #include "shell/win32/dialogs.hpp"
 #include "shell/win32/folders.hpp"
 #include "shell/win32/main_loop.hpp"
+#include "shell/win32/proxies.hpp"
 #include "shell/win32/wide.hpp"
 
 namespace shell {
@@ -34,6 +35,7 @@ struct Program {
   std::unique_ptr<win32::Desktop> desktop;
   win32::Win32Dialogs dialogs;
   std::unique_ptr<App> app;
+  std::shared_ptr<const net::ProxyResolver> proxies;
   std::unique_ptr<win32::Web> web;
   std::unique_ptr<win32::MainWindow> window;
   bool set_up = false;
@@ -110,7 +112,7 @@ int start(Program& p) {
   p.desktop->attach(p.web.get(), p.window.get());
   p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
 
-  if (!setup_program(app, win32::roaming_app_data_dir(app.context().identifier), p.args)) return 1;
+  if (!setup_program(app, win32::roaming_app_data_dir(app.context().identifier), p.args, p.proxies)) return 1;
   p.set_up = true;
   return 0;
 }
@@ -134,7 +136,10 @@ int run() {
   }
   p.desktop = std::make_unique<win32::Desktop>(context.product_name);
   p.app = std::make_unique<App>(std::move(context), *p.desktop, p.dialogs);
-  p.app->set_updates(update_flow(*p.app, p.args, shipped_update_settings(*p.app)));
+  p.proxies = win32::system_proxies();
+  updater::Settings update_settings = shipped_update_settings(*p.app);
+  update_settings.stable.proxies = p.proxies;
+  p.app->set_updates(update_flow(*p.app, p.args, std::move(update_settings)));
   win32::on_message([](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
     return program_message(p, message, wparam, lparam);
   });
