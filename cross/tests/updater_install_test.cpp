@@ -1,5 +1,7 @@
-// Installing on Windows: the package is an installer, started from a
-// temporary file in passive mode, and the program ends with exit code 0.
+// Installing on Windows: the package goes to a temporary ".msi" file that
+// Windows Installer gets in passive mode, and the program ends with exit
+// code 0. A stand-in takes msiexec's place so the test sees what it gets;
+// the real one runs in the package's own test (msi_test.sh).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -39,10 +41,12 @@ struct Folder {
   fs::path path;
 };
 
-// Runs the stand-in program on the package and returns its exit code.
-DWORD install_child(const fs::path& package, const fs::path& error_file) {
+// Runs the stand-in program on the package with the given installer and
+// returns its exit code.
+DWORD install_child(const fs::path& package, const fs::path& error_file, const fs::path& installer) {
   const fs::path child = bin() / "updater_install_child.exe";
-  std::wstring command = L"\"" + child.wstring() + L"\" \"" + package.wstring() + L"\" \"" + error_file.wstring() + L"\"";
+  std::wstring command = L"\"" + child.wstring() + L"\" \"" + package.wstring() + L"\" \"" + error_file.wstring() + L"\" \"" +
+                         installer.wstring() + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -58,37 +62,45 @@ DWORD install_child(const fs::path& package, const fs::path& error_file) {
   return code;
 }
 
-TEST(WindowsInstall, StartsTheInstallerPassivelyFromATemporaryFileAndExitsWithZero) {
+TEST(WindowsInstall, HandsTheTemporaryPackageToTheInstallerPassivelyAndExitsWithZero) {
   Folder dir;
+  const fs::path package = dir.path / "package";
+  const std::string bytes_in = std::string("package bytes\0with a NUL", 24);
+  std::ofstream(package, std::ios::binary) << bytes_in;
   const fs::path out = dir.path / "installer-ran.txt";
   ASSERT_TRUE(SetEnvironmentVariableW(L"VEMLO_TEST_INSTALLER_OUT", out.c_str()));
-  EXPECT_EQ(install_child(bin() / "vemlo_test_installer.exe", dir.path / "error.txt"), 0u);
+  const fs::path installer = bin() / "vemlo_test_installer.exe";
+  EXPECT_EQ(install_child(package, dir.path / "error.txt", installer), 0u);
   EXPECT_FALSE(fs::exists(dir.path / "error.txt"));
 
   for (int i = 0; i < 300 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(fs::exists(out)) << "the installer did not run";
   const std::string bytes = read_text(out);
   const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-  const auto newline = text.find(L'\n');
-  ASSERT_NE(newline, std::wstring::npos);
-  const fs::path installer = text.substr(0, newline);
-  const std::wstring command = text.substr(newline + 1);
+  const std::wstring prefix = L"\"" + installer.wstring() + L"\" /i \"";
+  ASSERT_TRUE(text.find(L'\n') != std::wstring::npos);
+  const std::wstring command = text.substr(text.find(L'\n') + 1);
+  ASSERT_TRUE(command.starts_with(prefix)) << fs::path(command).string();
+  const auto end = command.find(L'"', prefix.size());
+  ASSERT_NE(end, std::wstring::npos);
+  const fs::path written = command.substr(prefix.size(), end - prefix.size());
+  EXPECT_EQ(command.substr(end), L"\" /passive\n");
   std::wstring temp = fs::temp_directory_path().wstring();
   while (temp.ends_with(L'\\')) temp.pop_back();
-  EXPECT_EQ(_wcsicmp(installer.parent_path().c_str(), temp.c_str()), 0)
-      << installer.string() << " not in " << fs::temp_directory_path().string();
-  EXPECT_TRUE(installer.filename().wstring().starts_with(L"vemlo-desktop-update-")) << installer.string();
-  EXPECT_EQ(installer.extension(), L".exe");
-  EXPECT_EQ(command, L"\"" + installer.wstring() + L"\" /passive\n");
+  EXPECT_EQ(_wcsicmp(written.parent_path().c_str(), temp.c_str()), 0)
+      << written.string() << " not in " << fs::temp_directory_path().string();
+  EXPECT_TRUE(written.filename().wstring().starts_with(L"vemlo-desktop-update-")) << written.string();
+  EXPECT_EQ(written.extension(), L".msi");
+  EXPECT_EQ(read_text(written), bytes_in);
   std::error_code ec;
-  fs::remove(installer, ec);
+  fs::remove(written, ec);
 }
 
-TEST(WindowsInstall, APackageThatIsNoProgramIsRefusedAndTheProgramGoesOn) {
+TEST(WindowsInstall, AnInstallerThatCannotStartIsReportedAndTheProgramGoesOn) {
   Folder dir;
   const fs::path package = dir.path / "package";
-  std::ofstream(package, std::ios::binary) << "this is no installer";
-  EXPECT_EQ(install_child(package, dir.path / "error.txt"), 3u);
+  std::ofstream(package, std::ios::binary) << "a package";
+  EXPECT_EQ(install_child(package, dir.path / "error.txt", dir.path / "no-such-msiexec.exe"), 3u);
   const std::string error = read_text(dir.path / "error.txt");
   EXPECT_TRUE(error.starts_with("cannot start the installer: ")) << error;
 }

@@ -5,6 +5,7 @@
 
 #include "updater/install.hpp"
 #include "updater/install_posix.hpp"
+#include "updater/install_windows.hpp"
 
 namespace updater {
 
@@ -40,7 +41,7 @@ Result<std::wstring> write_installer(std::span<const unsigned char> package) {
   if (n == 0 || n > MAX_PATH) return fail("cannot find the temporary folder: " + last_error_text(GetLastError()));
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::wstring path = std::wstring(folder) + L"vemlo-desktop-update-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(GetTickCount64() + attempt) + L".exe";
+                              std::to_wstring(GetTickCount64() + attempt) + L".msi";
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -115,14 +116,15 @@ Error restart_program(const std::filesystem::path& program, const std::vector<st
   ExitProcess(0);
 }
 
-Result<void> install(std::span<const unsigned char> package, std::string_view install_mode) {
+Result<void> run_package(std::span<const unsigned char> package, std::string_view install_mode,
+                         const std::filesystem::path& msiexec) {
   auto path = write_installer(package);
   if (!path) return std::unexpected(path.error());
-  std::wstring command = L"\"" + *path + L"\" " + widen(installer_switch(install_mode));
+  std::wstring command = quoted(msiexec.wstring()) + L" /i " + quoted(*path) + L" " + widen(installer_switch(install_mode));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(path->c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(msiexec.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     const DWORD err = GetLastError();
     DeleteFileW(path->c_str());
     return fail("cannot start the installer: " + last_error_text(err));
@@ -131,6 +133,14 @@ Result<void> install(std::span<const unsigned char> package, std::string_view in
   CloseHandle(process.hProcess);
   // The installer replaces this program's files; it must not find it running.
   ExitProcess(0);
+}
+
+Result<void> install(std::span<const unsigned char> package, std::string_view install_mode) {
+  // Windows Installer from the system folder, never one found on a search path.
+  wchar_t system[MAX_PATH + 1];
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return fail("cannot find the system folder: " + last_error_text(GetLastError()));
+  return run_package(package, install_mode, std::filesystem::path(system) / L"msiexec.exe");
 }
 
 }  // namespace updater
