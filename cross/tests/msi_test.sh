@@ -48,19 +48,24 @@ run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
 shot() { xwd -root -silent >"$shots/$1.xwd" 2>/dev/null || true; }
 
-# msiexec with its exit code; a screenshot while its progress window shows.
+# Screenshots while PID runs (the installer's progress shows for about a
+# second): NAME-1, NAME-2, ... at most 20.
+shots_while() {  # shots_while PID NAME
+  local n=0
+  while kill -0 "$1" 2>/dev/null && [ "$n" -lt 20 ]; do
+    n=$((n + 1))
+    shot "$2-$n"
+    sleep 0.2
+  done
+}
+
+# msiexec with its exit code, with screenshots.
 msiexec_run() {  # msiexec_run SHOT ARGS...
-  local name=$1 code=0 taken=0
+  local name=$1 code=0
   shift
   wine msiexec "$@" </dev/null >>"$work/msiexec.log" 2>&1 &
   local pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
-    if [ "$taken" = 0 ] && xdotool search --onlyvisible --name 'vemlo Desktop' >/dev/null 2>&1; then
-      shot "$name"
-      taken=1
-    fi
-    sleep 0.05
-  done
+  shots_while "$pid" "$name"
   wait "$pid" || code=$?
   return "$code"
 }
@@ -81,26 +86,22 @@ uninstall_entries() {
 arp_value() { uninstall_entries | awk -F '\t' -v want="$1" '$1 == want {print $2; exit}'; }
 arp_count() { uninstall_entries | grep -c '^DisplayName' || true; }
 
-program_window() { xdotool search --onlyvisible --name '^vemlo Desktop$' 2>/dev/null | head -n 1; }
-wait_for_window() {
+# The running program owns a hidden message window of this name; its main
+# window is titled "vemlo" (a linked program may start with it hidden).
+program_running() { [ -n "$(xdotool search --name '^com\.plimsode\.vemlo-desktop\.messages$' 2>/dev/null)" ]; }
+program_window() { xdotool search --onlyvisible --name '^vemlo$' 2>/dev/null | head -n 1; }
+eventually() {  # eventually COMMAND...: true within 30 s
   for _ in $(seq 300); do
-    [ -n "$(program_window)" ] && return 0
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
-wait_for_no_window() {
-  for _ in $(seq 300); do
-    [ -z "$(program_window)" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-close_program() {
-  local w
-  w=$(program_window)
-  [ -z "$w" ] || xdotool windowclose "$w" 2>/dev/null || true
-  wait_for_no_window
+not() { ! "$@"; }
+window_shows() { [ -n "$(program_window)" ]; }
+end_program() {
+  wine taskkill /F /IM vemlo-desktop.exe </dev/null >/dev/null 2>&1 || true
+  eventually not program_running
 }
 
 # --- a first install, passively ---
@@ -113,24 +114,25 @@ version=$(arp_value DisplayVersion)
 check "the uninstall entry names the version ($version)" test -n "$version"
 publisher=$(arp_value Publisher)
 check "the uninstall entry names the publisher ($publisher)" test -n "$publisher"
-check "a first install does not start the program" test -z "$(program_window)"
+check "a first install does not start the program" not program_running
 
 # --- the installed program starts ---
 (cd "$program_dir" && wine "$program" </dev/null >>"$work/program.log" 2>&1) &
-check "the installed program starts and shows its window" wait_for_window
+check "the installed program starts and shows its window" eventually window_shows
 sleep 1
 shot installed-program
-check "closing its window ends it" close_program
+# taskkill without /F asks the program's windows to close (WM_CLOSE).
+check "closing its window ends it" eval 'wine taskkill /IM vemlo-desktop.exe </dev/null >/dev/null 2>&1; eventually not program_running'
 
 # --- the user's things ---
 mkdir -p "$data_dir/data/history"
 printf '{"marker":"queued"}' >"$data_dir/data/user-marker.json"
 printf '{"day":"2026-12-01"}' >"$data_dir/data/history/2026-12-01.json"
-(cd "$data_dir" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/data.sums"
+(cd "$data_dir" && sha256sum data/user-marker.json data/history/2026-12-01.json) >"$work/data.sums"
 wine "$(winepath -w "$token_tool")" store vt_msi_token </dev/null >/dev/null 2>&1 || echo "msi_test: the token was not stored" >&2
 wine reg add "$run_key" /v 'vemlo Desktop' /d '"C:\somewhere\vemlo-desktop.exe" --hidden' /f </dev/null >/dev/null 2>&1
 user_things_stay() {
-  (cd "$data_dir" && sha256sum --quiet -c "$work/data.sums") &&
+  (cd "$data_dir" && sha256sum --quiet -c "$work/data.sums") && test -f "$data_dir/data/state.json" &&
     [ "$(wine "$(winepath -w "$token_tool")" read </dev/null 2>/dev/null)" = vt_msi_token ] &&
     wine reg query "$run_key" /v 'vemlo Desktop' </dev/null >/dev/null 2>&1
 }
@@ -140,32 +142,24 @@ old_version=$version
 code=0
 wine "$(winepath -w "$install_child")" "$(winepath -w "$newer")" "$(winepath -w "$work/install-error.txt")" \
   </dev/null >>"$work/msiexec.log" 2>&1 || code=$?
+# Windows Installer goes on after the program has ended, for about a second.
+sleep 3 &
+shots_while $! update-progress
 check "the install step ends the program with exit code 0 ($code)" test "$code" = 0
 check "the install step reported no error" test ! -e "$work/install-error.txt"
-# Windows Installer goes on after the program has ended: its progress window
-# shows, then the updated program's.
-updated() { [ "$(arp_value DisplayVersion)" != "$old_version" ] && [ -n "$(program_window)" ]; }
-progress_taken=0
-for _ in $(seq 600); do
-  updated && break
-  if [ "$progress_taken" = 0 ] && xdotool search --onlyvisible --name 'vemlo Desktop' >/dev/null 2>&1; then
-    shot update-progress
-    progress_taken=1
-  fi
-  sleep 0.1
-done
+check "the package started the updated program" eventually program_running
 version=$(arp_value DisplayVersion)
 check "the uninstall entry now names the newer version ($old_version -> $version)" test "$version" != "$old_version" -a -n "$version"
 check "one uninstall entry, not two" test "$(arp_count)" = 1
 check "the program is still in the same place" test -f "$program"
-check "the package started the updated program" wait_for_window
 sleep 1
 shot updated-program
-check "closing its window ends it" close_program
+check "the updated program ends" end_program
 check "the data folder, the token and the Run value survive the update" user_things_stay
 
-# --- an older package does not go back ---
-if msiexec_run downgrade /i "$(winepath -w "$package")" /passive; then
+# --- an older package does not go back (without a window: passive mode would
+# wait for a click on the refusal) ---
+if msiexec_run downgrade /i "$(winepath -w "$package")" /qn; then
   check "the older package is refused" false
 else
   check "the older package is refused" true

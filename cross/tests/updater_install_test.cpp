@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,14 +78,21 @@ TEST(WindowsInstall, HandsTheTemporaryPackageToTheInstallerPassivelyAndExitsWith
   ASSERT_TRUE(fs::exists(out)) << "the installer did not run";
   const std::string bytes = read_text(out);
   const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-  const std::wstring prefix = L"\"" + installer.wstring() + L"\" /i \"";
   ASSERT_TRUE(text.find(L'\n') != std::wstring::npos);
-  const std::wstring command = text.substr(text.find(L'\n') + 1);
-  ASSERT_TRUE(command.starts_with(prefix)) << fs::path(command).string();
-  const auto end = command.find(L'"', prefix.size());
-  ASSERT_NE(end, std::wstring::npos);
-  const fs::path written = command.substr(prefix.size(), end - prefix.size());
-  EXPECT_EQ(command.substr(end), L"\" /passive\n");
+  std::wstring command = text.substr(text.find(L'\n') + 1);
+  ASSERT_TRUE(command.ends_with(L'\n'));
+  command.pop_back();
+  // The arguments as the installer reads them back.
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(command.c_str(), &argc);
+  ASSERT_NE(argv, nullptr);
+  const std::vector<std::wstring> args(argv, argv + argc);
+  LocalFree(argv);
+  ASSERT_EQ(args.size(), 4u) << fs::path(command).string();
+  EXPECT_EQ(_wcsicmp(args[0].c_str(), installer.c_str()), 0) << fs::path(args[0]).string();
+  EXPECT_EQ(args[1], L"/i");
+  EXPECT_EQ(args[3], L"/passive");
+  const fs::path written = args[2];
   std::wstring temp = fs::temp_directory_path().wstring();
   while (temp.ends_with(L'\\')) temp.pop_back();
   EXPECT_EQ(_wcsicmp(written.parent_path().c_str(), temp.c_str()), 0)

@@ -67,7 +67,7 @@ Result<std::wstring> write_installer(std::span<const unsigned char> package) {
 }
 
 // One argument as CommandLineToArgvW and the C runtime read it back.
-std::wstring quoted(const std::wstring& arg) {
+std::wstring quoted_arg(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
   std::wstring out = L"\"";
   std::size_t backslashes = 0;
@@ -104,7 +104,7 @@ Result<std::filesystem::path> program_path() {
 
 Error restart_program(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::wstring command;
-  for (const auto& a : args) command += (command.empty() ? L"" : L" ") + quoted(widen(a));
+  for (const auto& a : args) command += (command.empty() ? L"" : L" ") + quoted_arg(widen(a));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -120,7 +120,7 @@ Result<void> run_package(std::span<const unsigned char> package, std::string_vie
                          const std::filesystem::path& msiexec) {
   auto path = write_installer(package);
   if (!path) return std::unexpected(path.error());
-  std::wstring command = quoted(msiexec.wstring()) + L" /i " + quoted(*path) + L" " + widen(installer_switch(install_mode));
+  std::wstring command = quoted_arg(msiexec.wstring()) + L" /i " + quoted_arg(*path) + L" " + widen(installer_switch(install_mode));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
