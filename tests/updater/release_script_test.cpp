@@ -51,7 +51,7 @@ class ReleaseScript : public testing::Test {
   }
 
   int release(const std::string& args, const fs::path& key = {}) {
-    const fs::path script = fs::path(std::getenv("VEMLO_SOURCE_DIR")) / "scripts" / "release";
+    const fs::path script = VEMLO_RELEASE_SCRIPT;
     const std::string cmd = "'" + script.string() + "' --secret-key '" + (key.empty() ? dir / "kit" / "key.sec" : key).string() +
                             "' " + args + " '" + out.string() + "' >'" + (dir / "release.log").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
