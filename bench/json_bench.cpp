@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "store/record_json.hpp"
 
 namespace {
@@ -58,6 +59,19 @@ std::string day_text() {
   return out;
 }
 
+// Numbers as the day blocks and agent logs carry them: times, counts and
+// fractions, in objects that no record reads.
+std::string numbers_text() {
+  std::string out = "[";
+  for (int i = 0; i < 20000; ++i) {
+    if (i > 0) out += ',';
+    out += "{\"at\":" + std::to_string(1767225600000 + i * 997LL) + ",\"n\":" + std::to_string(i % 50) +
+           ",\"share\":0." + std::to_string(100000 + (i * 7919) % 900000) + ",\"rate\":-" + std::to_string(i % 9) +
+           "." + std::to_string(i % 1000) + "e-" + std::to_string(i % 30) + "}";
+  }
+  return out + "]";
+}
+
 void BM_BareParse(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     rapidjson::Document doc;
@@ -78,6 +92,16 @@ void BM_Read(benchmark::State& state, const std::string& text, Reader reader) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+void BM_ParseAndWrite(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    json::Document doc;
+    auto root = doc.parse(text);
+    std::string out = json::compact(**root);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // The writer a save uses, whose bytes must equal the text read.
 template <class Reader, class Writer>
 void BM_Write(benchmark::State& state, const std::string& text, Reader reader, Writer writer) {
@@ -93,6 +117,7 @@ void BM_Write(benchmark::State& state, const std::string& text, Reader reader, W
 
 const std::string kOutbox = outbox_text();
 const std::string kDay = day_text();
+const std::string kNumbers = numbers_text();
 
 BENCHMARK_CAPTURE(BM_BareParse, outbox_5000_sessions, kOutbox)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, outbox_5000_sessions, kOutbox, store::de_sessions)->Unit(benchmark::kMillisecond);
@@ -100,6 +125,8 @@ BENCHMARK_CAPTURE(BM_Write, outbox_5000_sessions, kOutbox, store::de_sessions, s
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BareParse, day_500_spans, kDay)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Read, day_500_spans, kDay, store::de_spans)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BareParse, numbers_80000, kNumbers)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAndWrite, numbers_80000, kNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, day_500_spans, kDay, store::de_spans, store::write_spans)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
-// For bench/shell_startup: waits for the window "vemlo" and for its page's
-// first paint (a pixel of the view that is neither the ground colour nor
-// blank), then prints the milliseconds since the start time it was given.
-//   shell_paint_probe <start-ns (CLOCK_REALTIME)> [timeout-s]
+// For bench/shell_startup and bench/shell_idle: waits for the window "vemlo"
+// (or the title given) and for its page's first paint (a pixel of the view
+// that is neither the ground colour nor blank), then prints the milliseconds
+// since the start time it was given.
+//   shell_paint_probe <start-ns (CLOCK_REALTIME)> [timeout-s] [title]
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -14,11 +15,13 @@
 
 namespace {
 
-// The top-level window whose title is "vemlo", if mapped.
+const char* title = "vemlo";
+
+// The top-level window with that title, if mapped.
 Window find_window(Display* dpy, Window w) {
   char* name = nullptr;
   if (XFetchName(dpy, w, &name) && name) {
-    const bool hit = std::strcmp(name, "vemlo") == 0;
+    const bool hit = std::strcmp(name, title) == 0;
     XFree(name);
     XWindowAttributes a;
     if (hit && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) return w;
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || !gtk_init_check(nullptr, nullptr)) return 2;
   const long long start_ns = std::atoll(argv[1]);
   const int timeout_s = argc > 2 ? std::atoi(argv[2]) : 30;
+  if (argc > 3) title = argv[3];
   Display* dpy = gdk_x11_get_default_xdisplay();
   const auto now_ms = [&] {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(

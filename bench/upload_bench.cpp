@@ -8,35 +8,9 @@
 #include <vector>
 
 #include "engine/push_pass.hpp"
+#include "full_outbox.hpp"
 
 namespace {
-
-std::vector<Session> full_outbox() {
-  std::vector<Session> out;
-  out.reserve(5000);
-  for (int i = 0; i < 5000; ++i) {
-    Session s;
-    s.id = "00000000-0000-4000-8000-" + std::to_string(100000000000 + i);
-    s.key = "code.exe";
-    s.kind = i % 3 == 0 ? SpanKind::web : SpanKind::app;
-    s.app = "Visual Studio Code";
-    s.bundleId = "code.exe";
-    s.browser = s.kind == SpanKind::web;
-    s.context.category = "code";
-    if (s.kind == SpanKind::web) {
-      s.context.web = WebContext{.url = "https://github.com/acme/vemlo/pull/" + std::to_string(i), .site = "github",
-                                 .project = "vemlo"};
-      s.context.label = "acme/vemlo";
-    }
-    for (int k = 0; k < 10; ++k) {
-      const std::int64_t start = 1'780'000'000'000 + i * 1'000'000LL + k * 60'000;
-      s.spans.push_back(SessionSpan{.spanId = s.id + "-" + std::to_string(k), .startedAt = start,
-                                    .endedAt = start + 45'000, .title = "src/engine/push.cpp - vemlo"});
-    }
-    out.push_back(std::move(s));
-  }
-  return out;
-}
 
 // Every pass a call would build over the whole outbox.
 std::vector<engine::PushPass> all_passes(const std::vector<Session>& outbox) {
@@ -50,7 +24,7 @@ std::vector<engine::PushPass> all_passes(const std::vector<Session>& outbox) {
 }
 
 void BM_BuildAllPasses(benchmark::State& state) {
-  const auto outbox = full_outbox();
+  const auto outbox = bench::full_outbox();
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto passes = all_passes(outbox);
@@ -65,7 +39,7 @@ void BM_BuildAllPasses(benchmark::State& state) {
 BENCHMARK(BM_BuildAllPasses)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_ApplyFullAcceptance(benchmark::State& state) {
-  const auto outbox = full_outbox();
+  const auto outbox = bench::full_outbox();
   const auto passes = all_passes(outbox);
   for (auto _ : state) {
     state.PauseTiming();

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "observe/windows.hpp"
@@ -28,12 +30,17 @@ struct WindowTree {
   bool has_value_pattern = true;
   HRESULT value_result = S_OK;
   std::wstring value;
+  // The control types above the Edit element, the nearest first: by default
+  // a browser's address field, in a group of its toolbar.
+  std::vector<int> field_ancestors = {50026 /* group */, uia::UIA_ToolBarControlTypeId, 50033 /* pane */,
+                                      50032 /* window */};
+  bool walker_fails = false;
 };
 
 struct World {
   std::map<HWND, WindowTree> windows;
   int live = 0;  // stand-in objects not yet released
-  int creations = 0, handle_lookups = 0, value_reads = 0;
+  int creations = 0, handle_lookups = 0, value_reads = 0, parent_steps = 0;
   struct Search {
     int property_id;
     VARTYPE type;
@@ -99,6 +106,10 @@ class FakeEdit final : public Counted<uia::IUIAutomationElement> {
   HRESULT STDMETHODCALLTYPE FindFirst(int, uia::IUIAutomationCondition*, uia::IUIAutomationElement**) override {
     return E_NOTIMPL;
   }
+  HRESULT STDMETHODCALLTYPE get_CurrentControlType(int* type) override {
+    *type = uia::UIA_EditControlTypeId;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_CurrentHasKeyboardFocus(BOOL* focused) override {
     if (stale()) return UIA_E_ELEMENTNOTAVAILABLE;
     *focused = tree().focused;
@@ -134,6 +145,55 @@ class FakeRoot final : public Counted<uia::IUIAutomationElement> {
   }
   HRESULT STDMETHODCALLTYPE get_CurrentHasKeyboardFocus(BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetCurrentPatternAs(int, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_CurrentControlType(int* type) override {
+    *type = 50032;  // window
+    return S_OK;
+  }
+
+ private:
+  HWND window_;
+};
+
+// An element above the Edit, `depth` steps up.
+class FakeAncestor final : public Counted<uia::IUIAutomationElement> {
+ public:
+  FakeAncestor(World& world, HWND window, std::size_t depth) : Counted(world), window_(window), depth_(depth) {}
+  HRESULT STDMETHODCALLTYPE FindFirst(int, uia::IUIAutomationCondition*, uia::IUIAutomationElement**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_CurrentHasKeyboardFocus(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCurrentPatternAs(int, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_CurrentControlType(int* type) override {
+    *type = world_.windows.at(window_).field_ancestors.at(depth_);
+    return S_OK;
+  }
+  HWND window() const { return window_; }
+  std::size_t depth() const { return depth_; }
+
+ private:
+  HWND window_;
+  std::size_t depth_;
+};
+
+// Walks up from an Edit through its window's ancestors; above the last one
+// there is nothing.
+class FakeWalker final : public Counted<uia::IUIAutomationTreeWalker> {
+ public:
+  explicit FakeWalker(World& world, HWND window) : Counted(world), window_(window) {}
+  HRESULT STDMETHODCALLTYPE GetParentElement(uia::IUIAutomationElement* element,
+                                             uia::IUIAutomationElement** parent) override {
+    ++world_.parent_steps;
+    *parent = nullptr;
+    std::size_t depth = 0;
+    if (const auto* ancestor = dynamic_cast<FakeAncestor*>(element)) {
+      depth = ancestor->depth() + 1;
+    } else if (dynamic_cast<FakeEdit*>(element) == nullptr) {
+      ADD_FAILURE() << "walked from an element the search did not hand out";
+      return E_INVALIDARG;
+    }
+    if (depth < world_.windows.at(window_).field_ancestors.size()) *parent = new FakeAncestor(world_, window_, depth);
+    return S_OK;
+  }
 
  private:
   HWND window_;
@@ -148,6 +208,13 @@ class FakeAutomation final : public Counted<uia::IUIAutomation> {
     const auto it = world_.windows.find(window);
     if (it == world_.windows.end() || it->second.root_fails) return E_FAIL;
     *element = new FakeRoot(world_, window);
+    last_window_ = window;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ControlViewWalker(uia::IUIAutomationTreeWalker** walker) override {
+    *walker = nullptr;
+    if (world_.windows.at(last_window_).walker_fails) return E_FAIL;
+    *walker = new FakeWalker(world_, last_window_);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreatePropertyCondition(int property_id, VARIANT value,
@@ -156,6 +223,9 @@ class FakeAutomation final : public Counted<uia::IUIAutomation> {
     *condition = new FakeCondition(world_);
     return S_OK;
   }
+
+ private:
+  HWND last_window_ = nullptr;
 };
 
 const HWND kFirst = reinterpret_cast<HWND>(0x1010);
@@ -166,11 +236,13 @@ class AddressBar : public ::testing::Test {
   void SetUp() override {
     world_.windows[kFirst].value = L"https://example.com/one";
     world_.windows[kSecond].value = L"https://example.org/two";
-    reader_ = std::make_unique<win::AddressBarState>([this](uia::IUIAutomation** out) {
-      ++world_.creations;
-      *out = new FakeAutomation(world_);
-      return S_OK;
-    });
+    reader_ = std::make_unique<win::AddressBarState>(
+        [this](uia::IUIAutomation** out) {
+          ++world_.creations;
+          *out = new FakeAutomation(world_);
+          return S_OK;
+        },
+        [this](HWND window) { return !hung_.contains(window); }, [this] { return now_ms_; });
   }
   void TearDown() override {
     reader_.reset();
@@ -178,6 +250,8 @@ class AddressBar : public ::testing::Test {
   }
   std::optional<std::string> read(HWND window) { return reader_->read(window); }
 
+  std::set<HWND> hung_;
+  std::uint64_t now_ms_ = 1'000'000;
   World world_;
   std::unique_ptr<win::AddressBarState> reader_;
 };
@@ -194,6 +268,7 @@ TEST_F(AddressBar, SearchesTheEditElementOnceAndReadsItEverySample) {
   EXPECT_EQ(world_.searches[0].type, VT_I4);
   EXPECT_EQ(world_.searches[0].value, 50004);
   EXPECT_EQ(world_.searches[0].scope, 4);  // descendants
+  EXPECT_EQ(world_.parent_steps, 2);  // up to its toolbar, once
   EXPECT_EQ(world_.pattern_ids, (std::vector<int>{10002, 10002}));
   EXPECT_TRUE(world_.pattern_iid_right);
   EXPECT_EQ(reader_->automation(), win::AddressBarState::Automation::ready);
@@ -285,15 +360,139 @@ TEST_F(AddressBar, AFailedSearchIsNotRetriedAndLeavesTheCacheAlone) {
   EXPECT_EQ(world_.handle_lookups, 2);
   world_.windows[kSecond] = {};
   world_.windows[kSecond].finds_nothing = true;
+  now_ms_ += win::kNoFieldRetryMs;
   EXPECT_EQ(read(kSecond), std::nullopt);
   EXPECT_EQ(world_.handle_lookups, 3);
   EXPECT_EQ(read(kFirst), "https://example.com/one");
   EXPECT_EQ(world_.handle_lookups, 3);  // the first window's element is still cached
 }
 
+// Installed web apps, app and kiosk windows have no address bar, only the
+// page's own fields: a word typed there is no address.
+TEST_F(AddressBar, OnlyAnEditInTheBrowsersToolbarIsTheAddressField) {
+  constexpr int kToolBar = uia::UIA_ToolBarControlTypeId, kDocument = uia::UIA_DocumentControlTypeId;
+  constexpr int kPane = 50033, kGroup = 50026, kWindow = 50032;
+  struct Case {
+    const char* what;
+    std::vector<int> ancestors;
+    bool walker_fails;
+    bool address;
+  };
+  const Case cases[] = {
+      {"in the toolbar", {kGroup, kToolBar, kPane, kWindow}, false, true},
+      {"right in the toolbar", {kToolBar, kWindow}, false, true},
+      {"in the page", {kGroup, kDocument, kPane, kWindow}, false, false},
+      {"in the toolbar of a window drawn as a document", {kGroup, kToolBar, kPane, kDocument, kWindow}, false, true},
+      {"in a page inside the toolbar", {kDocument, kToolBar, kWindow}, false, false},
+      {"in a page inside a group", {kGroup, kDocument, kGroup, kToolBar, kWindow}, false, false},
+      {"in no toolbar", {kGroup, kPane, kWindow}, false, false},
+      {"the tree cannot be walked", {kToolBar, kWindow}, true, false},
+  };
+  std::uintptr_t handle = 0x5000;
+  for (const auto& c : cases) {
+    const HWND window = reinterpret_cast<HWND>(handle += 0x10);
+    world_.windows[window].value = L"hello";
+    world_.windows[window].field_ancestors = c.ancestors;
+    world_.windows[window].walker_fails = c.walker_fails;
+    EXPECT_EQ(read(window), c.address ? std::optional<std::string>("hello") : std::nullopt) << c.what;
+  }
+}
+
+TEST_F(AddressBar, AWindowWithoutAnAddressFieldIsSearchedAgainOnlyAfterAWhile) {
+  world_.windows[kSecond].field_ancestors = {uia::UIA_DocumentControlTypeId};
+  EXPECT_EQ(read(kSecond), std::nullopt);
+  EXPECT_EQ(world_.handle_lookups, 1);
+  now_ms_ += win::kNoFieldRetryMs - 1;
+  EXPECT_EQ(read(kSecond), std::nullopt);
+  EXPECT_EQ(world_.handle_lookups, 1);  // not searched every second
+  EXPECT_EQ(read(kFirst), "https://example.com/one");
+  EXPECT_EQ(world_.handle_lookups, 2);  // another window is searched at once
+  world_.windows[kSecond] = {};
+  world_.windows[kSecond].value = L"https://example.org/now";
+  now_ms_ += 1;
+  EXPECT_EQ(read(kSecond), "https://example.org/now");
+  EXPECT_EQ(world_.handle_lookups, 3);
+}
+
+TEST_F(AddressBar, AWindowThatDoesNotAnswerIsNotAskedAnything) {
+  hung_.insert(kFirst);
+  EXPECT_EQ(read(kFirst), std::nullopt);
+  EXPECT_EQ(world_.creations, 0);
+  EXPECT_EQ(world_.handle_lookups, 0);
+  hung_.clear();
+  EXPECT_EQ(read(kFirst), "https://example.com/one");
+  hung_.insert(kFirst);
+  EXPECT_EQ(read(kFirst), std::nullopt);  // not even its cached element
+  EXPECT_EQ(world_.value_reads, 1);
+}
+
 TEST_F(AddressBar, TheBarsTextIsDecodedFromUtf16) {
   world_.windows[kFirst].value = L"https://example.com/caf\u00e9?q=\xD83D\xDE00&bad=\xD800";
   EXPECT_EQ(read(kFirst), "https://example.com/caf\u00e9?q=\U0001F600&bad=\uFFFD");
+}
+
+// A window of this process whose thread has stopped taking messages.
+class HungWindow {
+ public:
+  explicit HungWindow(const wchar_t* title) : created_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+                                              release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = std::thread([this, title] {
+      window_ = CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+      SetEvent(created_);
+      WaitForSingleObject(release_, INFINITE);  // no messages while it waits
+      if (window_) DestroyWindow(window_);
+    });
+    WaitForSingleObject(created_, INFINITE);
+  }
+  ~HungWindow() {
+    SetEvent(release_);
+    thread_.join();
+    CloseHandle(created_);
+    CloseHandle(release_);
+  }
+  HungWindow(const HungWindow&) = delete;
+  HungWindow& operator=(const HungWindow&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  HANDLE created_, release_;
+  HWND window_ = nullptr;
+  std::thread thread_;
+};
+
+TEST(HungWindows, AreToldFromAnsweringOnesWithoutWaitingForThem) {
+  HungWindow hung(L"Hung - Google Chrome");
+  ASSERT_NE(hung.get(), nullptr);
+  EXPECT_FALSE(win::window_answers(hung.get()));
+  const HWND answering = CreateWindowExW(0, L"STATIC", L"answers", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                         nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(answering, nullptr);
+  EXPECT_TRUE(win::window_answers(answering));
+  DestroyWindow(answering);
+}
+
+// Asking the hung window for its text would wait for its thread forever.
+TEST(HungWindows, TheTitleIsReadWithoutAskingTheWindow) {
+  HungWindow hung(L"Hung - Google Chrome");
+  ASSERT_NE(hung.get(), nullptr);
+  EXPECT_EQ(win::window_title(hung.get()), "Hung - Google Chrome");
+}
+
+TEST(HungWindows, TheAddressBarOfAHungWindowIsNotRead) {
+  HungWindow hung(L"Hung - Google Chrome");
+  ASSERT_NE(hung.get(), nullptr);
+  World world;
+  world.windows[hung.get()].value = L"https://example.com/";
+  {
+    win::AddressBarState reader([&world](uia::IUIAutomation** out) {
+      *out = new FakeAutomation(world);
+      return S_OK;
+    });
+    EXPECT_EQ(reader.read(hung.get()), std::nullopt);
+  }
+  EXPECT_EQ(world.handle_lookups, 0);
+  EXPECT_EQ(world.live, 0);
 }
 
 TEST(AddressBarAutomation, AFailedCreationIsFinal) {
@@ -308,11 +507,13 @@ TEST(AddressBarAutomation, AFailedCreationIsFinal) {
   };
   for (const auto& c : cases) {
     int calls = 0;
-    win::AddressBarState reader([&](uia::IUIAutomation** out) {
-      ++calls;
-      *out = nullptr;
-      return c.result;
-    });
+    win::AddressBarState reader(
+        [&](uia::IUIAutomation** out) {
+          ++calls;
+          *out = nullptr;
+          return c.result;
+        },
+        [](HWND) { return true; });  // the stand-in windows all answer
     EXPECT_EQ(reader.automation(), win::AddressBarState::Automation::not_created);
     for (HWND window : {kFirst, kSecond, kFirst}) EXPECT_EQ(reader.read(window), std::nullopt) << c.what;
     EXPECT_EQ(calls, 1) << c.what;

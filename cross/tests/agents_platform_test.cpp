@@ -3,10 +3,14 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "agents/platform.hpp"
+#include "agents/platform_windows.hpp"
+#include "common/long_path.hpp"
 
 namespace {
 
@@ -103,6 +107,109 @@ TEST_F(AgentsFiles, AFileIsStampedAndReadWhileItsWriterKeepsItOpen) {
   EXPECT_FALSE(platform::stat_file(dir_ / L"missing.jsonl"));
   EXPECT_TRUE(platform::is_real_directory(dir_));
   EXPECT_FALSE(platform::is_real_directory(log));
+}
+
+// A project folder's name carries the agent's whole working path, so it
+// passes the old 260-character limit first.
+TEST_F(AgentsFiles, AProjectFolderBeyondTheOldPathLimitIsScanned) {
+  std::filesystem::path project = dir_ / (L"C--Users-someone-source-" + std::wstring(120, L'p'));
+  std::filesystem::path level = project;
+  ASSERT_TRUE(::CreateDirectoryW(common::extended_length_path(project).c_str(), nullptr));
+  project /= std::wstring(150, L'q');
+  ASSERT_TRUE(::CreateDirectoryW(common::extended_length_path(project).c_str(), nullptr));
+  const auto log = project / L"session.jsonl";
+  ASSERT_GT(log.native().size(), 300u);
+  const HANDLE writer = ::CreateFileW(common::extended_length_path(log).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD wrote = 0;
+  ASSERT_TRUE(::WriteFile(writer, "{}\n", 3, &wrote, nullptr));
+  ::CloseHandle(writer);
+
+  EXPECT_TRUE(platform::is_real_directory(project));
+  EXPECT_TRUE(platform::is_real_directory(project / L""));  // written with a closing separator
+  const auto stamp = platform::stat_file(log);
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->size, 3u);
+  auto file = agents::ReadFile::open(log);
+  ASSERT_TRUE(file);
+  std::string got(2, '\0');
+  EXPECT_TRUE(file->read_at(0, 2, got.data()));
+  EXPECT_EQ(got, "{}");
+  file.reset();
+  ::DeleteFileW(common::extended_length_path(log).c_str());
+  ::RemoveDirectoryW(common::extended_length_path(project).c_str());
+  ::RemoveDirectoryW(common::extended_length_path(level).c_str());
+}
+
+// A junction at `link` to the folder `target`, made the way the system's own
+// tools make one; false where the file system cannot hold it.
+bool make_junction(const std::filesystem::path& link, const std::filesystem::path& target) {
+  if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
+  const HANDLE h = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  // The mount-point reparse data: the NT name of the target, then its display name.
+  const std::wstring nt_name = L"\\??\\" + target.native();
+  const std::wstring& print_name = target.native();
+  const auto nt_bytes = static_cast<WORD>(nt_name.size() * sizeof(wchar_t));
+  const auto print_bytes = static_cast<WORD>(print_name.size() * sizeof(wchar_t));
+  std::vector<unsigned char> data(8 + 8 + nt_bytes + 2 + print_bytes + 2, 0);
+  auto put16 = [&data](std::size_t at, WORD value) { std::memcpy(data.data() + at, &value, sizeof value); };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(data.data(), &tag, sizeof tag);
+  put16(4, static_cast<WORD>(data.size() - 8));  // the data after this header
+  put16(8, 0);                                    // the NT name's offset
+  put16(10, nt_bytes);
+  put16(12, static_cast<WORD>(nt_bytes + 2));  // the display name's offset
+  put16(14, print_bytes);
+  std::memcpy(data.data() + 16, nt_name.data(), nt_bytes);
+  std::memcpy(data.data() + 16 + nt_bytes + 2, print_name.data(), print_bytes);
+  DWORD returned = 0;
+  const bool ok = ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()), nullptr,
+                                    0, &returned, nullptr);
+  ::CloseHandle(h);
+  return ok;
+}
+
+TEST_F(AgentsFiles, LinksAndJunctionsToFoldersAreNotRealFolders) {
+  const auto target = dir_ / L"target";
+  ASSERT_TRUE(::CreateDirectoryW(target.c_str(), nullptr));
+  EXPECT_TRUE(platform::is_real_directory(target));
+  bool made_any = false;
+  if (make_junction(dir_ / L"junction", target)) {
+    made_any = true;
+    EXPECT_FALSE(platform::is_real_directory(dir_ / L"junction"));
+    EXPECT_FALSE(platform::is_real_directory(dir_ / L"junction" / L""));
+  }
+  if (::CreateSymbolicLinkW((dir_ / L"symlink").c_str(), target.c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    made_any = true;
+    EXPECT_FALSE(platform::is_real_directory(dir_ / L"symlink"));
+  }
+  ::RemoveDirectoryW((dir_ / L"junction").c_str());
+  ::RemoveDirectoryW((dir_ / L"symlink").c_str());
+  if (!made_any) GTEST_SKIP() << "this file system makes neither junctions nor symbolic links to folders";
+}
+
+// Cloud-file placeholders and other reparse points are the folder itself;
+// only links and junctions lead somewhere else.
+TEST(AgentsReparse, OnlySymbolicLinksAndJunctionsAreSkipped) {
+  struct Case {
+    unsigned long tag;
+    bool link;
+  };
+  const Case cases[] = {
+      {IO_REPARSE_TAG_SYMLINK, true},
+      {IO_REPARSE_TAG_MOUNT_POINT, true},
+      {0x9000001AUL, false},  // a cloud-files placeholder
+      {0x9000701AUL, false},  // a cloud-files placeholder of another provider
+      {0x80000013UL, false},  // deduplicated
+      {0x8000001BUL, false},  // an app execution alias
+      {0x80000017UL, false},  // overlay (WOF)
+      {0UL, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::is_link_tag(c.tag), c.link) << std::hex << c.tag;
 }
 
 }  // namespace

@@ -15,7 +15,17 @@ namespace {
 namespace win = observe::windows;
 using Names = std::vector<std::string>;
 
-constexpr std::uint64_t kSomeTime = 133'500'000'000'000'000ULL;  // a FILETIME in 2024
+// The tests' own last start of the computer, a FILETIME in 2024; entries
+// started after it are current.
+constexpr std::uint64_t kBoot = 133'500'000'000'000'000ULL;
+constexpr std::uint64_t kSomeTime = kBoot + 36'000'000'000ULL;  // an hour later
+constexpr std::uint64_t kBeforeBoot = kBoot - 1;
+
+std::uint64_t filetime_now() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
 
 class ConsentStore : public ::testing::Test {
  protected:
@@ -54,7 +64,7 @@ class ConsentStore : public ::testing::Test {
     set_qword(key.get(), L"LastUsedTimeStart", kSomeTime);
     set_qword(key.get(), L"LastUsedTimeStop", in_use ? 0 : kSomeTime + 1);
   }
-  observe::MicUse read() const { return win::read_consent_store(HKEY_CURRENT_USER, store_); }
+  observe::MicUse read() const { return win::read_consent_store(HKEY_CURRENT_USER, store_, kBoot); }
 
   std::wstring base_, store_;
 };
@@ -124,7 +134,10 @@ TEST_F(ConsentStore, EntryIsInUseOnlyWhileStartedAndNotStopped) {
   };
   const Case cases[] = {
       {L"running", kSomeTime, 0, false, false, true},
-      {L"running from zero", 0, 0, false, false, true},  // any start value counts
+      {L"running since the boot", kBoot, 0, false, false, true},
+      // Started before the computer last started: the program never said it stopped.
+      {L"running before the boot", kBeforeBoot, 0, false, false, false},
+      {L"running from zero", 0, 0, false, false, false},
       {L"stopped", kSomeTime, kSomeTime + 5, false, false, false},
       {L"no stop", kSomeTime, std::nullopt, false, false, false},
       {L"no start", std::nullopt, 0, false, false, false},
@@ -138,7 +151,7 @@ TEST_F(ConsentStore, EntryIsInUseOnlyWhileStartedAndNotStopped) {
     if (c.stop_as_dword) set(key.get(), L"LastUsedTimeStop", REG_DWORD, &dword_zero, sizeof dword_zero);
     if (c.start_as_dword) set(key.get(), L"LastUsedTimeStart", REG_DWORD, &dword_zero, sizeof dword_zero);
     observe::MicUse mic;
-    win::mic_in_use(mic, key.get(), "C:#Apps#zoom.exe");
+    win::mic_in_use(mic, key.get(), "C:#Apps#zoom.exe", kBoot);
     EXPECT_EQ(mic.in_use, c.in_use) << win::from_utf16(c.name);
     EXPECT_EQ(mic.sorted_apps(), c.in_use ? Names{"zoom.exe"} : Names{}) << win::from_utf16(c.name);
   }
@@ -202,10 +215,21 @@ TEST_F(ConsentStore, ChildNamesThatAreNotValidUtf16AreSkipped) {
   EXPECT_EQ(mic.sorted_apps(), Names{"slack.exe"});
 }
 
+TEST_F(ConsentStore, TheComputersLastStartIsBeforeNowAndAfter2024) {
+  const std::uint64_t boot = win::last_boot_time();
+  EXPECT_LE(boot, filetime_now());
+  EXPECT_GT(boot, kBoot);
+}
+
+// The sampler goes by this computer's own last start.
 TEST_F(ConsentStore, TheSamplerReportsWhatTheStoreSays) {
-  entry(L"NonPackaged\\C:#Program Files#Zoom#bin#Zoom.exe", true);
-  entry(L"NonPackaged\\C:#Apps#slack.exe", true);
-  entry(L"NonPackaged\\E:#zoom.exe", true);
+  const std::uint64_t now = filetime_now();
+  for (const wchar_t* name : {L"NonPackaged\\C:#Program Files#Zoom#bin#Zoom.exe", L"NonPackaged\\C:#Apps#slack.exe",
+                              L"NonPackaged\\E:#zoom.exe", L"NonPackaged\\C:#Apps#crashed.exe"}) {
+    const win::RegKey key = create(name);
+    set_qword(key.get(), L"LastUsedTimeStart", std::wstring_view(name).ends_with(L"crashed.exe") ? kSomeTime : now);
+    set_qword(key.get(), L"LastUsedTimeStop", 0);
+  }
   auto sampler = win::make_sampler({HKEY_CURRENT_USER, store_, win::create_system_automation});
   const observe::Observation obs = sampler->sample();
   EXPECT_TRUE(obs.mic_in_use);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/credentials.hpp"
+#include "api/credentials_windows.hpp"
 
 namespace {
 
@@ -39,6 +40,27 @@ TEST_F(CredentialManager, TheEntryIsAGenericCredentialWithTheTokenAsUtf8) {
   EXPECT_EQ(std::wstring(cred->UserName), L"device-token");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(cred->CredentialBlob), cred->CredentialBlobSize), "t\xc3\xb6k");
   ::CredFree(cred);
+}
+
+// The token stays on this computer: a roaming profile must not carry it to another.
+TEST_F(CredentialManager, TheTokenIsKeptForThisComputerAsFarAsPolicyAllows) {
+  ASSERT_TRUE(api::store_device_token(*store_, "local"));
+  PCREDENTIALW cred = nullptr;
+  ASSERT_TRUE(::CredReadW(kTarget, CRED_TYPE_GENERIC, 0, &cred));
+  EXPECT_EQ(cred->Persist, api::token_persistence(api::allowed_generic_persistence()));
+  EXPECT_NE(cred->Persist, DWORD{CRED_PERSIST_ENTERPRISE});
+  ::CredFree(cred);
+}
+
+TEST(CredentialPersistence, LocalMachineCappedByPolicy) {
+  struct Case {
+    DWORD allowed, chosen;
+  };
+  const Case cases[] = {{CRED_PERSIST_NONE, CRED_PERSIST_NONE},
+                        {CRED_PERSIST_SESSION, CRED_PERSIST_SESSION},
+                        {CRED_PERSIST_LOCAL_MACHINE, CRED_PERSIST_LOCAL_MACHINE},
+                        {CRED_PERSIST_ENTERPRISE, CRED_PERSIST_LOCAL_MACHINE}};
+  for (const auto& c : cases) EXPECT_EQ(api::token_persistence(c.allowed), c.chosen) << "allowed " << c.allowed;
 }
 
 TEST_F(CredentialManager, ANewTokenReplacesTheOld) {

@@ -224,6 +224,48 @@ TEST(Foreground, WindowsOfOtherProgramsAreNamedByTheirExecutable) {
   }
 }
 
+TEST(FrameHost, OnlyTheSystemsFrameHostIsOne) {
+  struct Case {
+    const char* image;
+    bool frame_host;
+  };
+  const Case cases[] = {
+      {"C:\\Windows\\System32\\ApplicationFrameHost.exe", true},
+      {"c:/windows/system32/applicationframehost.EXE", true},
+      {"ApplicationFrameHost.exe", true},
+      {"C:\\Apps\\NotApplicationFrameHost.exe", false},
+      {"C:\\Apps\\ApplicationFrameHost.exe.exe", false},
+      {"C:\\Windows\\explorer.exe", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win::is_frame_host(c.image), c.frame_host) << c.image;
+}
+
+// A store app's frame: a top-level window of one process holding the app's
+// core window, a child window of another.
+TEST(FrameHost, TheHostedWindowsProcessIsTheProgram) {
+  auto sampler = win::make_sampler(options());
+  ChildWindow frame(L"ApplicationFrameHost.exe", L"Calculator", L"");
+  ASSERT_TRUE(frame.started());
+  auto obs = sample_until(*sampler, [](const observe::Observation& o) { return o.exe == "applicationframehost.exe"; });
+  // The app not yet (or no longer) inside: the frame host it is.
+  EXPECT_EQ(obs.exe, "applicationframehost.exe");
+  const HWND frame_window = FindWindowW(L"VemloTestWindow", L"Calculator");
+  ASSERT_NE(frame_window, nullptr);
+  DWORD frame_process = 0;
+  GetWindowThreadProcessId(frame_window, &frame_process);
+  EXPECT_EQ(win::hosted_process(frame_window, frame_process), 0u);  // its own Edit is no app
+
+  const HWND core = CreateWindowExW(0, L"STATIC", L"core", WS_CHILD | WS_VISIBLE, 0, 40, 100, 50, frame_window, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(win::hosted_process(frame_window, frame_process), GetCurrentProcessId());
+  obs = sample_until(*sampler, [](const observe::Observation& o) { return o.exe == kOwnExe; });
+  EXPECT_EQ(obs.exe, kOwnExe);
+  EXPECT_EQ(obs.app, kOwnApp);
+  EXPECT_EQ(obs.title, "Calculator");  // the frame's own title
+  DestroyWindow(core);
+}
+
 TEST(Foreground, WithoutSystemAutomationABrowserHasNoAddressAndCreationIsNotRetried) {
   const HRESULT probe = probe_system_automation();
   if (SUCCEEDED(probe)) GTEST_SKIP() << "UI Automation is available here; the address-bar test covers this system";

@@ -90,7 +90,7 @@ HWND find_dialog(const wchar_t* title) {
   return found;
 }
 
-HWND find_button(HWND dialog, const std::wstring& text) {
+HWND button_now(HWND dialog, const std::wstring& text) {
   struct Search {
     std::wstring text;
     HWND found = nullptr;
@@ -106,6 +106,17 @@ HWND find_button(HWND dialog, const std::wstring& text) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// A task dialog's window has its title before its buttons exist: on a busy
+// machine the search must wait for them.
+HWND find_button(HWND dialog, const std::wstring& text) {
+  HWND found = nullptr;
+  for (int i = 0; i < 200 && !found; ++i) {
+    found = button_now(dialog, text);
+    if (!found) std::this_thread::sleep_for(50ms);
+  }
+  return found;
 }
 
 struct Answer {
@@ -143,6 +154,7 @@ TEST(Dialogs, ClosingTheQuestionAnswersNo) {
   auto answer = ask(dialogs);
   HWND dialog = find_dialog(L"Update available");
   ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(find_button(dialog, L"Later"), nullptr);  // set up, so it hears the close
   PostMessageW(dialog, WM_CLOSE, 0, 0);
   ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
   EXPECT_FALSE(answer.get().confirmed);

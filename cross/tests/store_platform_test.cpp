@@ -11,10 +11,14 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
+
+#include "common/long_path.hpp"
 
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/platform.hpp"
+#include "store/platform_windows.hpp"
 
 namespace {
 
@@ -89,8 +93,16 @@ TEST(StoreFiles, AFailedWriteLeavesTheTargetAsItWas) {
   const fs::path target = dir.path() / L"outbox.json";
   store::write_json_file(target, "[\"old\"]");
   fs::create_directory(dir.path() / L"outbox.json.tmp");  // the temporary file cannot be created
-  store::write_json_file(target, "[\"new\"]");
+  EXPECT_FALSE(store::write_json_file(target, "[\"new\"]"));
   EXPECT_EQ(bytes_of(target), "[\"old\"]");
+  EXPECT_TRUE(fs::is_directory(dir.path() / L"outbox.json.tmp"));  // not the write's to remove
+
+  // The target is a folder: the rename fails and the written temporary file goes.
+  const fs::path blocked = dir.path() / L"state.json";
+  fs::create_directory(blocked);
+  EXPECT_FALSE(store::write_json_file(blocked, "{}"));
+  EXPECT_TRUE(fs::is_directory(blocked));
+  EXPECT_FALSE(fs::exists(dir.path() / L"state.json.tmp"));
 
   // A temporary file left behind is overwritten by the next write.
   fs::remove(dir.path() / L"outbox.json.tmp");
@@ -98,6 +110,94 @@ TEST(StoreFiles, AFailedWriteLeavesTheTargetAsItWas) {
   store::write_json_file(target, "[\"new\"]");
   EXPECT_EQ(bytes_of(target), "[\"new\"]");
   EXPECT_FALSE(fs::exists(dir.path() / L"outbox.json.tmp"));
+}
+
+// Another program (an antivirus, an indexer) holding the target open, the way
+// each of them opens it: without sharing deletion the replace is refused.
+class HeldTarget : public ::testing::TestWithParam<DWORD> {
+ protected:
+  // The target with its old text, opened by "another program".
+  HANDLE hold() {
+    store::write_json_file(target, "[\"old\"]");
+    return CreateFileW(target.c_str(), GENERIC_READ, GetParam(), nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  WideTempDir dir;
+  const fs::path target = dir.path() / L"state.json";
+};
+
+TEST_P(HeldTarget, TheReplaceWaitsBrieflyForAFileHeldOpen) {
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread release([held] {
+    Sleep(40);
+    CloseHandle(held);
+  });
+  store::write_json_file(target, "[\"new\"]");
+  release.join();
+  EXPECT_EQ(bytes_of(target), "[\"new\"]");
+}
+
+TEST_P(HeldTarget, AFileHeldForLongKeepsItsOldTextAndTheLaterWriteLands) {
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::ofstream(dir.path() / L"state.json.tmp") << "[\"new\"]";
+  EXPECT_FALSE(store::platform::replace_file(dir.path() / L"state.json.tmp", target));
+  CloseHandle(held);
+  EXPECT_EQ(bytes_of(target), "[\"old\"]");
+  store::write_json_file(target, "[\"later\"]");
+  EXPECT_EQ(bytes_of(target), "[\"later\"]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sharing, HeldTarget,
+                         ::testing::Values(DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}));
+
+TEST(StoreFiles, AReadOnlyTargetIsReplaced) {
+  WideTempDir dir;
+  const fs::path target = dir.path() / L"state.json";
+  store::write_json_file(target, "[\"old\"]");
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  store::write_json_file(target, "[\"new\"]");
+  EXPECT_EQ(bytes_of(target), "[\"new\"]");
+}
+
+TEST(LongPaths, AbsolutePathsTakeTheExtendedForm) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* extended;
+  };
+  const Case cases[] = {
+      {L"C:\\Users\\a\\data", L"\\\\?\\C:\\Users\\a\\data"},
+      {L"c:/Users/a/./b/../data", L"\\\\?\\c:\\Users\\a\\data"},
+      {L"C:\\", L"\\\\?\\C:\\"},
+      {L"\\\\server\\share\\x\\..\\y", L"\\\\?\\UNC\\server\\share\\y"},
+      {L"//server/share/y", L"\\\\?\\UNC\\server\\share\\y"},
+      {L"\\\\server\\share", L"\\\\?\\UNC\\server\\share"},
+      // Already the system's own forms, or not absolute: left as they are.
+      {L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},
+      {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+      {L"relative\\file", L"relative\\file"},
+      {L"C:drive-relative", L"C:drive-relative"},
+      {L"\\\\server", L"\\\\server"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::extended_length_path(c.path), std::wstring(c.extended)) << fs::path(c.path).string();
+  }
+}
+
+TEST(StoreFiles, ADataFolderBeyondTheOldPathLimitWorks) {
+  WideTempDir dir;
+  // Each level made through its extended form: the library's own calls stop
+  // at the old limit where the machine's policy keeps it.
+  fs::path deep = dir.path();
+  while (deep.native().size() < 300) {
+    deep /= std::wstring(60, L'd');
+    ASSERT_TRUE(CreateDirectoryW(common::extended_length_path(deep).c_str(), nullptr));
+  }
+  const fs::path target = deep / L"state.json";
+  store::write_json_file(target, "[300]");
+  EXPECT_EQ(store::read_file(target), "[300]");
+  store::write_json_file(target, "[301]");
+  EXPECT_EQ(store::read_file(target), "[301]");
 }
 
 TEST(StoreFiles, PruningComparesNamesAsText) {
@@ -163,6 +263,26 @@ TEST(StoreDays, KeysFollowTheRulesOfTheInstantsYear) {
   // One millisecond apart around midnight: consecutive days.
   EXPECT_EQ(store::day_key(utc_ms(2026, 1, 15, 5) - 1), "2026-01-14");
   EXPECT_EQ(store::day_key(utc_ms(2026, 1, 15, 5)), "2026-01-15");
+}
+
+// With automatic daylight saving off, the clock stays on standard time.
+TEST(StoreDays, DaylightSavingOffKeepsStandardTimeAllYear) {
+  TIME_ZONE_INFORMATION rules{};
+  rules.Bias = 300;
+  rules.StandardDate = SYSTEMTIME{0, 11, 0, 1, 2, 0, 0, 0};
+  rules.DaylightDate = SYSTEMTIME{0, 3, 0, 2, 2, 0, 0, 0};
+  rules.DaylightBias = -60;
+  const SYSTEMTIME july_noon_utc{2025, 7, 0, 1, 12, 0, 0, 0};
+  struct Case {
+    bool disabled;
+    WORD local_hour;
+  };
+  for (const Case c : {Case{false, 8}, Case{true, 7}}) {
+    const TIME_ZONE_INFORMATION followed = store::platform::follow_daylight_choice(rules, c.disabled);
+    SYSTEMTIME local{};
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&followed, &july_noon_utc, &local));
+    EXPECT_EQ(local.wHour, c.local_hour) << "daylight saving disabled: " << c.disabled;
+  }
 }
 
 TEST(StoreDays, InstantsTheSystemHasNoDateForGiveNoKey) {

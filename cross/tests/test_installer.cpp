@@ -1,5 +1,5 @@
-// A stand-in installer: writes its own path and command line, one a line, to
-// the file that VEMLO_TEST_INSTALLER_OUT names, and ends.
+// A stand-in installer: writes its own path, command line and working folder,
+// one a line, to the file that VEMLO_TEST_INSTALLER_OUT names, and ends.
 #include <windows.h>
 
 #include <string>
@@ -9,7 +9,9 @@ int wmain() {
   if (GetEnvironmentVariableW(L"VEMLO_TEST_INSTALLER_OUT", out, MAX_PATH) == 0) return 2;
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring text = std::wstring(self) + L"\n" + GetCommandLineW() + L"\n";
+  wchar_t folder[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  const std::wstring text = std::wstring(self) + L"\n" + GetCommandLineW() + L"\n" + folder + L"\n";
   // Written under another name and renamed, so the test never reads half of it.
   const std::wstring temp = std::wstring(out) + L".part";
   HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

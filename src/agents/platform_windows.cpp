@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include "agents/platform.hpp"
+#include "agents/platform_windows.hpp"
+#include "common/long_path.hpp"
 #include "text/text.hpp"
 #include "text/unicode.hpp"
 
@@ -73,16 +75,32 @@ bool same_folder(const fs::path& a, const fs::path& b) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+bool is_link_tag(unsigned long reparse_tag) {
+  return reparse_tag == IO_REPARSE_TAG_SYMLINK || reparse_tag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
 bool is_real_directory(const fs::path& path) {
-  const DWORD a = ::GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT);
+  const std::wstring name = common::extended_length_path(path);
+  const DWORD a = ::GetFileAttributesW(name.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  // The tag is in the folder's own directory entry, found by its name alone.
+  std::wstring entry_name = name;
+  while (entry_name.size() > 1 && separator(entry_name.back())) entry_name.pop_back();
+  WIN32_FIND_DATAW entry{};
+  const HANDLE found =
+      ::FindFirstFileExW(entry_name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (found == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(found);
+  return !is_link_tag(entry.dwReserved0);
 }
 
 std::optional<FileStamp> stat_file(const fs::path& path) {
   // Opening without FILE_FLAG_OPEN_REPARSE_POINT follows links; without
   // FILE_FLAG_BACKUP_SEMANTICS a folder does not open at all.
-  const HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = ::CreateFileW(common::extended_length_path(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info);
@@ -99,8 +117,9 @@ std::optional<FileStamp> stat_file(const fs::path& path) {
 // Shares reads, writes and deletes so that an agent can go on writing,
 // renaming or deleting its log while it is read.
 std::optional<ReadFile> ReadFile::open(const fs::path& path) {
-  const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = ::CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   if (::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);

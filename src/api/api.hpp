@@ -22,6 +22,7 @@
 
 #include "api/records.hpp"
 #include "common/json.hpp"
+#include "net/proxy.hpp"
 
 // The error of an API call.
 struct ApiError {
@@ -54,6 +55,9 @@ struct CurlDeleter {
 struct HttpClient {
   std::unique_ptr<void, detail::CurlDeleter> handle;
   std::chrono::milliseconds timeout = kRequestTimeout;  // tests shorten it
+  // The desktop's proxy settings when the shell gave them; none: the
+  // environment's variables, as libcurl reads them.
+  std::shared_ptr<const net::ProxyResolver> proxies;
 };
 
 }  // namespace api
@@ -114,8 +118,10 @@ struct Answer {
   std::string body;
 };
 
-// Sends and waits. No answer at all, or a 2xx answer whose body broke off, is
-// a "network" error; an answer over kMaxAnswerBytes is "internal".
+// Sends and waits. No answer at all, a 2xx answer whose body broke off, or a
+// redirect to another origin (nothing is sent there) is a "network" error; an
+// answer over kMaxAnswerBytes is "internal". Redirects within the origin are
+// followed, at most 10.
 [[nodiscard]] std::expected<Answer, ApiError> send(const Api& api, const Request& request);
 
 // The error that a non-2xx answer stands for, read from the server's error body.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/credentials.hpp"
+#include "api/credentials_windows.hpp"
 
 namespace api {
 
@@ -73,7 +74,9 @@ class ManagerEntry : public CredentialEntry {
     cred.UserName = user_.data();
     cred.CredentialBlobSize = static_cast<DWORD>(bytes.size());
     cred.CredentialBlob = reinterpret_cast<LPBYTE>(bytes.data());
-    cred.Persist = CRED_PERSIST_ENTERPRISE;
+    cred.Persist = token_persistence(allowed_generic_persistence());
+    if (cred.Persist == CRED_PERSIST_NONE)
+      return std::unexpected(std::string("This computer's policy allows no saved credentials."));
     if (!::CredWriteW(&cred, 0)) return std::unexpected(describe(::GetLastError()));
     return {};
   }
@@ -100,6 +103,16 @@ class CredentialManager : public CredentialStore {
 };
 
 }  // namespace
+
+DWORD token_persistence(DWORD allowed) {
+  return allowed < CRED_PERSIST_LOCAL_MACHINE ? allowed : CRED_PERSIST_LOCAL_MACHINE;
+}
+
+DWORD allowed_generic_persistence() {
+  DWORD allowed[CRED_TYPE_MAXIMUM] = {};
+  if (!::CredGetSessionTypes(CRED_TYPE_MAXIMUM, allowed)) return CRED_PERSIST_NONE;
+  return allowed[CRED_TYPE_GENERIC];
+}
 
 std::shared_ptr<CredentialStore> system_credential_store() { return std::make_shared<CredentialManager>(); }
 

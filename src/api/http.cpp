@@ -1,13 +1,19 @@
 // The HTTP client under every request: one libcurl easy handle per Api,
-// blocking, with one time limit over the whole exchange. Proxies come from the
-// environment as libcurl reads them, TLS and certificates from the system.
+// blocking, with one time limit over each exchange. Proxies come from the
+// handle's proxy port when the shell gave one, else from the environment as
+// libcurl reads it; TLS and certificates from the system. Redirects stay on
+// the account server's origin: a session or a token sent anywhere else would
+// be out of the user's hands.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <mutex>
 
 #include "api/api.hpp"
 #include "common/panic.hpp"
+#include "net/transfer.hpp"
 
 namespace api {
 
@@ -25,10 +31,6 @@ struct Exchange {
   bool head_done = false;    // that head arrived whole
   bool has_location = false;
 };
-
-bool is_followed_redirect(std::uint16_t status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 bool starts_with_ci(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -107,62 +109,67 @@ Api client(std::string_view base_url, std::optional<std::string> token, std::str
   api.device_name = device_name;
   api.version = version;
   api.token = std::move(token);
-  api.http_client = HttpClient{.handle = std::unique_ptr<void, detail::CurlDeleter>(handle), .timeout = kRequestTimeout};
+  api.http_client = HttpClient{
+      .handle = std::unique_ptr<void, detail::CurlDeleter>(handle), .timeout = kRequestTimeout, .proxies = {}};
   return api;
 }
 
 std::expected<Answer, ApiError> send(const Api& api, const Request& request) {
   if (auto problem = url_problem(request.url)) return std::unexpected(detail::sent_with(network_error(*problem), api));
   CURL* h = static_cast<CURL*>(api.http_client.handle.get());
-  // Options start afresh for every request; the connections stay.
-  curl_easy_reset(h);
   Exchange ex;
-  char error_text[CURL_ERROR_SIZE] = {};
   std::unique_ptr<curl_slist, SlistDeleter> headers;
-  const auto add_header = [&](const std::string& line) {
-    curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-    if (next == nullptr) panic("http client");
-    (void)headers.release();
-    headers.reset(next);
+  // One time limit over the request and its redirects together.
+  const auto deadline = std::chrono::steady_clock::now() + api.http_client.timeout;
+  const auto prepare = [&](CURL* handle, const net::Hop& hop) {
+    ex = Exchange{};
+    headers.reset();
+    const auto add_header = [&](const std::string& line) {
+      curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+      if (next == nullptr) panic("http client");
+      (void)headers.release();
+      headers.reset(next);
+    };
+    const bool with_body = request.body.has_value() && !hop.as_get;
+    for (const auto& line : request.headers) {
+      if (!with_body && starts_with_ci(line, "content-type:")) continue;
+      add_header(line);
+    }
+    // No "Expect: 100-continue" round trip before a large body.
+    add_header("Expect:");
+    if (!with_body) add_header("Content-Type:");  // libcurl's form type for a bodiless POST
+
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(left.count())));
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kProtocols);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &ex);
+    if (hop.as_get) return;
+    if (with_body) {
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+    } else if (request.method == Method::post) {
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
+    }
+    // GET without a body and POST need nothing more; libcurl copies the text.
+    if (request.method == Method::del || (request.method == Method::get && request.body))
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method)).c_str());
   };
-  for (const auto& line : request.headers) add_header(line);
-  // No "Expect: 100-continue" round trip before a large body.
-  add_header("Expect:");
-  if (!request.body) add_header("Content-Type:");  // libcurl's form type for a bodiless POST
 
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(api.http_client.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kProtocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
-  if (request.body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-  } else if (request.method == Method::post) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-  }
-  // GET without a body and POST need nothing more; libcurl copies the text.
-  if (request.method == Method::del || (request.method == Method::get && request.body))
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method)).c_str());
+  const net::Outcome outcome = net::perform(h, request.url, method_name(request.method), net::Redirects::same_origin,
+                                            api.http_client.proxies.get(), prepare);
+  if (outcome.refused) return std::unexpected(detail::sent_with(network_error(outcome.error), api));
+  if (outcome.code == CURLE_OK) return Answer{.status = ex.status, .body = std::move(ex.body)};
 
-  const CURLcode rc = curl_easy_perform(h);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-  if (rc == CURLE_OK) return Answer{.status = ex.status, .body = std::move(ex.body)};
-
-  const std::string description = error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(rc);
-  // A head that arrived whole, and that libcurl was not about to follow,
-  // makes this an answer whose body broke off.
-  const bool answered = ex.head_done && !(is_followed_redirect(ex.status) && ex.has_location);
-  if (!answered) return std::unexpected(detail::sent_with(network_error(description), api));
+  // A head that arrived whole, and that was not a redirect about to be
+  // followed, makes this an answer whose body broke off.
+  const bool answered = ex.head_done && !(net::is_followed_redirect(ex.status) && ex.has_location);
+  if (!answered) return std::unexpected(detail::sent_with(network_error(outcome.error), api));
   if (ex.too_large) {
     return std::unexpected(detail::sent_with(
         ApiError{.code = "internal",
@@ -173,7 +180,7 @@ std::expected<Answer, ApiError> send(const Api& api, const Request& request) {
   }
   // Half a success must not pass for a whole one: an empty day or a
   // revocation counted as done.
-  if (is_success(ex.status)) return std::unexpected(detail::sent_with(network_error(description), api));
+  if (is_success(ex.status)) return std::unexpected(detail::sent_with(network_error(outcome.error), api));
   return Answer{.status = ex.status, .body = {}};
 }
 

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include "common/json_number.hpp"
 
 namespace json {
 
@@ -54,59 +58,83 @@ bool tree_holds_surrogate(const Value& root) {
   return false;
 }
 
-// The parser refuses a number too large for a double, such as 1e400, though
-// it is valid JSON; in a member that no record reads it must not cost the
-// file. No field reads a number with a fraction or an exponent, or an integer
-// beyond 64 bits, so a number beyond a double's range can become 0.0 without
-// changing what reads and what fails. Only those change: the other numbers of
-// a document handed on as it came (the day blocks) keep their values. The
-// padding keeps every offset where it was.
-std::string tame_numbers(std::string_view text) {
-  std::string out(text);
-  StringTracker strings;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const char c = out[i];
-    if (!strings.outside(c) || (c != '-' && (c < '0' || c > '9'))) continue;
-    std::size_t end = i;
-    while (end < out.size() && std::string_view("+-.eE0123456789").find(out[end]) != std::string_view::npos) ++end;
-    const std::string_view number(out.data() + i, end - i);
-    const char* last = number.data() + number.size();
-    const auto whole = [&](auto value) {
-      const auto [ptr, ec] = std::from_chars(number.data(), last, value);
-      return ec == std::errc() && ptr == last;
-    };
-    const bool integer =
-        number.find_first_of(".eE") == std::string_view::npos && (whole(std::int64_t{}) || whole(std::uint64_t{}));
-    double ignored = 0;
-    const bool beyond = std::from_chars(number.data(), last, ignored).ec == std::errc::result_out_of_range;
-    if (!integer && beyond && number.size() >= 3) out.replace(i, number.size(), "0.0" + std::string(number.size() - 3, ' '));
-    i = end - 1;
+// Hands every event on to the document being built, except that numbers
+// arrive as their text and are read here. With masked numbers, the texts
+// they stood for are read in their place, in the same order.
+class Builder {
+ public:
+  Builder(rapidjson::Document& doc, const std::vector<std::string_view>* masked) : doc_(doc), masked_(masked) {}
+
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    if (masked_ == nullptr) return number::put(doc_, {text, length});
+    return next_ < masked_->size() && number::put(doc_, (*masked_)[next_++]);
   }
-  return out;
+  bool Null() { return doc_.Null(); }
+  bool Bool(bool b) { return doc_.Bool(b); }
+  // Numbers come only as text; these complete the parser's handler.
+  bool Int(int n) { return doc_.Int(n); }
+  bool Uint(unsigned n) { return doc_.Uint(n); }
+  bool Int64(std::int64_t n) { return doc_.Int64(n); }
+  bool Uint64(std::uint64_t n) { return doc_.Uint64(n); }
+  bool Double(double d) { return doc_.Double(d); }
+  bool String(const char* s, rapidjson::SizeType length, bool copy) { return doc_.String(s, length, copy); }
+  bool Key(const char* s, rapidjson::SizeType length, bool copy) { return doc_.Key(s, length, copy); }
+  bool StartObject() { return doc_.StartObject(); }
+  bool EndObject(rapidjson::SizeType members) { return doc_.EndObject(members); }
+  bool StartArray() { return doc_.StartArray(); }
+  bool EndArray(rapidjson::SizeType elements) { return doc_.EndArray(elements); }
+
+ private:
+  rapidjson::Document& doc_;
+  const std::vector<std::string_view>* masked_;
+  std::size_t next_ = 0;
+};
+
+// Iterative parsing keeps deep nesting off the call stack; the pool allocator
+// frees the tree without walking it, so destruction cannot recurse either.
+// The parser's own reading of numbers is never used: its full-precision path
+// reads past the end of a table on some long numbers, and its quick path
+// can miss the nearest double.
+rapidjson::ParseResult build(rapidjson::Document& doc, std::string_view text,
+                             const std::vector<std::string_view>* masked = nullptr) {
+  constexpr unsigned kFlags =
+      rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  rapidjson::ParseResult result;
+  auto generate = [&](rapidjson::Document& target) {
+    // The bytes as they are: the parser's encoded stream would skip any of
+    // the three bytes of a byte-order mark, each on its own.
+    rapidjson::MemoryStream bytes(text.data(), text.size());
+    Builder builder(target, masked);
+    rapidjson::Reader reader;
+    result = reader.Parse<kFlags>(bytes, builder);
+    return !result.IsError();
+  };
+  doc.Populate(generate);
+  return result;
 }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
 Result<const Value*> Document::parse(std::string_view text) {
-  // Iterative parsing keeps deep nesting off the call stack; the pool allocator
-  // frees the tree without walking it, so destruction cannot recurse either.
-  // Full precision: a number handed on as it came keeps its exact double.
-  constexpr unsigned flags =
-      rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
   // The parser takes a NUL byte for the end of the text, so whatever follows
   // one would pass unseen; no valid JSON text holds a raw NUL anywhere.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos)
     return fail("NUL byte at offset " + std::to_string(nul));
-  doc_.Parse<flags>(text.data(), text.size());
-  if (doc_.HasParseError() && doc_.GetParseError() == rapidjson::kParseErrorNumberTooBig) {
-    const std::string tamed = tame_numbers(text);
-    doc_.Parse<flags>(tamed.data(), tamed.size());
+  // A whole byte-order mark may come first; offsets still count its bytes.
+  const std::size_t skipped = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  const std::string_view body = text.substr(skipped);
+  auto result = build(doc_, body);
+  if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
+    const number::Masked masked = number::mask(body);
+    result = build(doc_, masked.text, &masked.numbers);
   }
-  if (doc_.HasParseError()) {
-    return fail(std::string("malformed JSON at offset ") + std::to_string(doc_.GetErrorOffset()) + ": " +
-                rapidjson::GetParseError_En(doc_.GetParseError()));
+  if (result.IsError()) {
+    return fail(std::string("malformed JSON at offset ") + std::to_string(skipped + result.Offset()) + ": " +
+                rapidjson::GetParseError_En(result.Code()));
   }
-  if (may_escape_low_surrogate(text) && tree_holds_surrogate(doc_)) return fail("lone surrogate escape in a string");
+  if (may_escape_low_surrogate(body) && tree_holds_surrogate(doc_)) return fail("lone surrogate escape in a string");
   return static_cast<const Value*>(&doc_);
 }
 

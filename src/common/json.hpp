@@ -26,7 +26,8 @@ using Result = std::expected<T, Error>;
 std::unexpected<Error> fail(std::string message);
 
 // Parses a whole document: UTF-8 validated, nothing but white space after the
-// root, iterative so that no nesting depth can exhaust the stack.
+// root (a whole byte-order mark may come first), iterative so that no nesting
+// depth can exhaust the stack. Numbers read as json_number.hpp says.
 class Document {
  public:
   Result<const Value*> parse(std::string_view text);

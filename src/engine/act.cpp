@@ -94,13 +94,13 @@ void open_pairing(const Shared& shared) {
 // Also the stored and configured base addresses go through the scheme test:
 // a state file or the environment must not be able to open a file or a
 // program by name.
-void open_vemlo(const Shared& shared) { open_web_url(shared.host(), web_base_url(shared)); }
+void open_vemlo(const Shared& shared) { open_web_url(shared.host(), web_base_url(shared), SchemeCase::any); }
 
 void open_today(const Shared& shared, const std::string& day) {
   if (!has_day_key_form(day)) return;
   std::string base = web_base_url(shared);
   while (!base.empty() && base.back() == '/') base.pop_back();
-  open_web_url(shared.host(), base + "/app/today?day=" + day);
+  open_web_url(shared.host(), base + "/app/today?day=" + day, SchemeCase::any);
 }
 
 void clear_history(const Shared& shared) {

@@ -49,6 +49,31 @@ bool still_linked(const Shared& shared, const std::optional<std::string>& token)
   return same;
 }
 
+// Busy from the start of an assignment until its end, whichever way it ends:
+// the normal endings clear the flag themselves (finish_assign, or the
+// sign-out after a 401) and take it over; any other way out clears it here.
+// A view that a sign-out removed meanwhile is not brought back.
+class BusyView {
+ public:
+  explicit BusyView(const Shared& shared) : shared_(shared) { set_projects_busy(shared, true); }
+  BusyView(const BusyView&) = delete;
+  BusyView& operator=(const BusyView&) = delete;
+  ~BusyView() {
+    if (!held_) return;
+    auto g = shared_.lock();
+    if (g->projects && g->projects->busy) {
+      g->projects->busy = false;
+      g->changed = true;
+    }
+    shared_.emit_if_changed(std::move(g));
+  }
+  void handed_over() { held_ = false; }
+
+ private:
+  const Shared& shared_;
+  bool held_ = true;
+};
+
 }  // namespace
 
 void set_projects_busy(const Shared& shared, bool busy) {
@@ -71,10 +96,9 @@ void assign_project(const Shared& shared, const Action::AssignProject& action) {
   shared.emit_if_changed(std::move(g));
   if (!linked) return;
 
-  set_projects_busy(shared, true);
+  BusyView busy(shared);
   const Api api = api_context(shared, true);
-  // Signed out meanwhile: nothing to send, and the sign-out removed the view
-  // with its busy flag.
+  // Signed out since the link check: nothing to send.
   if (!api.token) return;
   std::optional<ApiError> error;
   int sent = 0;
@@ -88,9 +112,10 @@ void assign_project(const Shared& shared, const Action::AssignProject& action) {
       break;
     }
   }
-  // Signed out or linked anew while the rules went out: the old link's view
-  // went with it, and the new link's view is none of this assignment's business.
+  // Signed out or linked anew while the rules went out: the projects of the
+  // old link are not reloaded, and a 401 for its token ends nothing.
   if (!still_linked(shared, api.token)) return;
+  busy.handed_over();
   if (error && error->status == 401) {
     set_projects_busy(shared, false);
     record_api_error(shared, std::move(*error));

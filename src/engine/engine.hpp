@@ -31,6 +31,9 @@ struct ProjectsView;
 namespace api {
 class CredentialStore;
 }
+namespace net {
+class ProxyResolver;
+}
 
 namespace engine {
 
@@ -83,6 +86,9 @@ struct Engine : State {
   std::shared_ptr<api::CredentialStore> credentials;
   // The requests' time-out when not the client's own 20 s; tests shorten it.
   std::optional<std::chrono::milliseconds> request_timeout;
+  // The desktop's proxy settings, set once at start-up by the shell; none:
+  // the environment's proxy variables, as libcurl reads them.
+  std::shared_ptr<const net::ProxyResolver> proxies;
   std::int64_t next_flush_at = 0;
   std::int64_t next_refresh_at = 0;
   std::int64_t next_poll_at = 0;

@@ -126,15 +126,11 @@ void fail_pairing(const Shared& shared, std::string_view message, const Pairing&
 void approve_pairing(const Shared& shared, const Pairing& polled, const ExchangePairingResponse::Approved& answer) {
   auto g = shared.lock();
   const std::string base_url = g->base_url;
-  const std::string device_name = g->device_name;
-  const std::string version = g->version;
+  // Built here rather than by api_context: the token is not the engine's yet.
+  Api api = client_for(*g, base_url, answer.token);
   const std::shared_ptr<api::CredentialStore> credentials = g->credentials;
-  const auto timeout = g->request_timeout;
   shared.emit_if_changed(std::move(g));
 
-  // Built here rather than by api_context: the token is not the engine's yet.
-  Api api = api::client(base_url, answer.token, device_name, version);
-  if (timeout) api.http_client.timeout = *timeout;
   auto stored = credentials ? api::store_device_token(*credentials, answer.token)
                             : std::unexpected(std::string(api::kKeychainUnavailable));
   if (!stored) {

@@ -4,6 +4,7 @@
 
 #include "api/api.hpp"
 #include "api/push_payload.hpp"
+#include "common/memory.hpp"
 #include "engine/server_link.hpp"
 #include "engine/link_time.hpp"
 #include "engine/push_pass.hpp"
@@ -72,6 +73,14 @@ void record_for_link(const Shared& shared, const ApiError& error, const std::opt
 }  // namespace
 
 void push_activity(const Shared& shared) {
+  // A large outbox leaves its copies and request bodies freed but kept by
+  // the allocator; the program then idles for hours at that size.
+  struct GiveBack {
+    bool sent = false;
+    ~GiveBack() {
+      if (sent) memory::give_back();
+    }
+  } give_back;
   PushLimits limits;
   std::optional<std::string> skip_note;
   for (int pass_no = 0; pass_no < kMaxPasses; ++pass_no) {
@@ -86,6 +95,7 @@ void push_activity(const Shared& shared) {
     g->push_soon = false;
     shared.emit_if_changed(std::move(g));
     if (pass.sent.empty()) return;
+    give_back.sent = true;
 
     Answers answers;
     BatchOutcome outcome;

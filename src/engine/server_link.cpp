@@ -1,15 +1,38 @@
 #include "engine/server_link.hpp"
 
+#include <array>
+
 #include "engine/disconnect.hpp"
+#include "text/text.hpp"
 
 namespace engine {
+
+Api client_for(const Engine& e, const std::string& base_url, std::optional<std::string> token) {
+  Api api = api::client(base_url, std::move(token), e.device_name, e.version);
+  if (e.request_timeout) api.http_client.timeout = *e.request_timeout;
+  api.http_client.proxies = e.proxies;
+  return api;
+}
+
+namespace {
+
+// http or https, then "://".
+bool web_address(std::string_view url, SchemeCase scheme_case) {
+  static constexpr std::array<std::string_view, 2> kWebSchemes = {"https", "http"};
+  for (const std::string_view scheme : kWebSchemes) {
+    if (url.size() < scheme.size() || url.substr(scheme.size()).substr(0, 3) != "://") continue;
+    const std::string_view written = url.substr(0, scheme.size());
+    if (scheme_case == SchemeCase::lower ? written == scheme : text::iequals_ascii(written, scheme)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Api api_context(const Shared& shared, bool with_token) {
   auto g = shared.lock();
   const std::string& base = with_token && g->connection ? g->connection->baseUrl : g->base_url;
-  std::optional<std::string> token = with_token ? g->device_token : std::nullopt;
-  Api api = api::client(base, std::move(token), g->device_name, g->version);
-  if (g->request_timeout) api.http_client.timeout = *g->request_timeout;
+  Api api = client_for(*g, base, with_token ? g->device_token : std::nullopt);
   g.unlock();
   return api;
 }
@@ -33,8 +56,8 @@ void record_api_error(const Shared& shared, const ApiError& error) {
   shared.emit(std::move(g));
 }
 
-void open_web_url(Host& host, std::string_view url) {
-  if (url.starts_with("https://") || url.starts_with("http://")) host.open_url(std::string(url));
+void open_web_url(Host& host, std::string_view url, SchemeCase scheme_case) {
+  if (web_address(url, scheme_case)) host.open_url(std::string(url));
 }
 
 }  // namespace engine

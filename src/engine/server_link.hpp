@@ -24,14 +24,25 @@ inline constexpr std::string_view kSignedOut = "Signed out by vemlo. Connect aga
 // token.
 [[nodiscard]] Api api_context(const Shared& shared, bool with_token);
 
+// A handle for that base address and token, with the record's request
+// time-out and proxy settings. Called with the lock held.
+[[nodiscard]] Api client_for(const Engine& e, const std::string& base_url, std::optional<std::string> token);
+
 // What a failed server call leaves for the page. HTTP 401 signs the device
 // out, but only while the token the request carried is still the device
 // token: an answer to an older link never ends a newer one.
 void record_api_error(const Shared& shared, const ApiError& error);
 
+// How the scheme of an address to open is compared with http and https.
+// Addresses the server hands out (the pairing's page) must write it in lower
+// case. The web application's base address is the user's own setting
+// (VEMLO_BASE_URL) and is read as the URL standard reads a scheme, in any
+// case, so "HTTPS://..." there still opens.
+enum class SchemeCase { lower, any };
+
 // The only way an address from the server or the stored state reaches the
-// shell: http and https addresses (scheme in lower case) open, others do not.
-void open_web_url(Host& host, std::string_view url);
+// shell: http and https addresses open, unchanged; others do not.
+void open_web_url(Host& host, std::string_view url, SchemeCase scheme_case = SchemeCase::lower);
 
 // Ends the link: with notify_server and while connected, revokes the token on
 // the server first (the outcome is ignored); deletes the token entry; then

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "sessions/sessions.hpp"
+#include "store/platform.hpp"
 #include "store/record_json.hpp"
 #include "store/span_closing.hpp"
 #include "store/state_json.hpp"
@@ -26,19 +27,13 @@ std::optional<std::vector<Session>> read_sessions(const std::string& text) {
 }  // namespace
 
 void save(engine::Engine& e) {
-  if (e.state_dirty) {
-    write_json_file(e.data_dir / kStateFile, write_state(e.state()));
-    e.state_dirty = false;
-  }
-  if (e.outbox_dirty) {
-    write_json_file(e.data_dir / kOutboxFile, write_sessions(e.outbox));
-    e.outbox_dirty = false;
-  }
+  if (e.state_dirty) e.state_dirty = !write_json_file(e.data_dir / kStateFile, write_state(e.state()));
+  if (e.outbox_dirty) e.outbox_dirty = !write_json_file(e.data_dir / kOutboxFile, write_sessions(e.outbox));
   const std::set<std::string> keys = std::exchange(e.dirty_days, {});
   for (const auto& key : keys) {
     auto it = e.days.find(key);
     if (it == e.days.end()) continue;
-    write_json_file(day_file(e.history_dir, key), write_spans(it->second));
+    if (!write_json_file(day_file(e.history_dir, key), write_spans(it->second))) e.dirty_days.insert(key);
   }
 }
 
@@ -63,7 +58,7 @@ void trim_days(engine::Engine& e, std::int64_t now) {
 void clear_history(engine::Engine& e) {
   std::error_code ec;
   fs::remove_all(e.history_dir, ec);
-  fs::create_directories(e.history_dir, ec);
+  (void)platform::create_private_folders(e.history_dir);
   e.days.clear();
   e.dirty_days.clear();
 }

@@ -12,8 +12,10 @@
 namespace store {
 
 // Writes what is dirty: state.json, outbox.json, then the dirty days that are
-// in the cache. Every flag is cleared, also when its write failed: a file is
-// written again only when its data changes again.
+// in the cache. A file whose write failed (a full disk, a folder gone) stays
+// marked, so the next save, the tick's periodic one at the latest, writes it
+// once it can: a span filed or ended while the disk was full would otherwise
+// reach the disk only if its day or the state happened to change again.
 void save(engine::Engine& e);
 
 // outbox.json as a list of sessions; a file in the older form (a list of

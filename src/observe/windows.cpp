@@ -72,15 +72,56 @@ std::optional<std::string> from_utf16_strict(std::wstring_view units) {
 
 std::optional<std::string> window_title(HWND window) {
   std::array<wchar_t, kTitleUnits> buffer{};
-  const int copied = GetWindowTextW(window, buffer.data(), kTitleUnits);
+  const int copied = InternalGetWindowText(window, buffer.data(), kTitleUnits);
   if (copied <= 0) return std::nullopt;
   const std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(copied), kTitleUnits - 1);
   return from_utf16({buffer.data(), units});
 }
 
+bool window_answers(HWND window, UINT limit_ms) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, limit_ms, &result) != 0;
+}
+
+bool is_frame_host(std::string_view image_path) {
+  const std::size_t slash = image_path.find_last_of("\\/");
+  const std::string_view file = slash == std::string_view::npos ? image_path : image_path.substr(slash + 1);
+  return text::ascii_lower(file) == "applicationframehost.exe";
+}
+
+DWORD hosted_process(HWND frame, DWORD frame_process) {
+  struct Search {
+    DWORD frame_process;
+    DWORD found;
+  } search{frame_process, 0};
+  EnumChildWindows(
+      frame,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(child, &owner);
+        if (owner == 0 || owner == s.frame_process) return TRUE;
+        s.found = owner;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 std::optional<std::string> process_image_path(HWND window) {
   DWORD process_id = 0;
   GetWindowThreadProcessId(window, &process_id);
+  auto image = image_path_of(process_id);
+  if (image && is_frame_host(*image)) {
+    // A frame without its app (still starting, or suspended) stays the frame host's.
+    if (const DWORD app = hosted_process(window, process_id)) {
+      if (auto hosted = image_path_of(app)) return hosted;
+    }
+  }
+  return image;
+}
+
+std::optional<std::string> image_path_of(DWORD process_id) {
   const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
   if (process == nullptr || process == INVALID_HANDLE_VALUE) return std::nullopt;
   std::array<wchar_t, kImagePathUnits> buffer{};
@@ -127,14 +168,23 @@ std::expected<std::uint64_t, LONG> read_qword(HKEY key, const wchar_t* value_nam
   }
 }
 
-void mic_in_use(MicUse& mic, HKEY entry, std::string_view entry_name) {
+std::uint64_t last_boot_time() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const std::uint64_t ticks = (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  const std::uint64_t up = GetTickCount64() * 10'000;  // ms to 100 ns
+  return up < ticks ? ticks - up : 0;
+}
+
+void mic_in_use(MicUse& mic, HKEY entry, std::string_view entry_name, std::uint64_t boot_time) {
   const auto stop = read_qword(entry, L"LastUsedTimeStop");
   if (!stop || *stop != 0) return;
-  if (!read_qword(entry, L"LastUsedTimeStart")) return;
+  const auto start = read_qword(entry, L"LastUsedTimeStart");
+  if (!start || *start < boot_time) return;
   mic.note_in_use(entry_name);
 }
 
-MicUse read_consent_store(HKEY root, std::wstring_view path) {
+MicUse read_consent_store(HKEY root, std::wstring_view path, std::uint64_t boot_time) {
   MicUse mic;
   const auto store = open_subkey(root, path);
   if (!store) return mic;
@@ -143,12 +193,14 @@ MicUse read_consent_store(HKEY root, std::wstring_view path) {
       const auto desktop = open_subkey(store->get(), raw);
       if (!desktop) return;
       for_each_child(desktop->get(), [&](std::wstring_view entry_raw, const std::string& entry_name) {
-        if (const auto entry = open_subkey(desktop->get(), entry_raw)) mic_in_use(mic, entry->get(), entry_name);
+        if (const auto entry = open_subkey(desktop->get(), entry_raw)) {
+          mic_in_use(mic, entry->get(), entry_name, boot_time);
+        }
       });
       return;
     }
     if (const auto entry = open_subkey(store->get(), raw)) {
-      mic_in_use(mic, entry->get(), packaged_entry_name(name));
+      mic_in_use(mic, entry->get(), packaged_entry_name(name), boot_time);
     }
   });
   return mic;
@@ -163,7 +215,8 @@ HRESULT create_system_automation(uia::IUIAutomation** automation) {
                           reinterpret_cast<void**>(automation));
 }
 
-AddressBarState::AddressBarState(AutomationFactory create) : create_(std::move(create)) {}
+AddressBarState::AddressBarState(AutomationFactory create, WindowCheck answers, TickClock now)
+    : create_(std::move(create)), answers_(std::move(answers)), now_(std::move(now)) {}
 
 // Elements go before the automation object that made them.
 AddressBarState::~AddressBarState() {
@@ -172,12 +225,18 @@ AddressBarState::~AddressBarState() {
 }
 
 std::optional<std::string> AddressBarState::read(HWND window) {
+  if (!answers_(window)) return std::nullopt;
   if (!ensure_automation()) return std::nullopt;
   // A cached element can go stale (the page or the window was rebuilt): one
   // fresh search, then give up for this sample.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    uia::IUIAutomationElement* element =
-        cached_element_ && cached_window_ == window ? cached_element_.get() : find_edit(window);
+    uia::IUIAutomationElement* element = nullptr;
+    if (cached_element_ && cached_window_ == window) {
+      element = cached_element_.get();
+    } else if (!recently_without_field(window)) {
+      element = find_edit(window);
+      if (!element) no_field_until_[window] = now_() + kNoFieldRetryMs;
+    }
     if (!element) return std::nullopt;
     const Read read = read_element(element);
     switch (read.outcome) {
@@ -233,9 +292,43 @@ uia::IUIAutomationElement* AddressBarState::find_edit(HWND window) {
   const HRESULT find_hr = root->FindFirst(uia::TreeScope_Descendants, condition.get(), &raw_found);
   auto found = adopt(raw_found);
   if (FAILED(find_hr) || !found) return nullptr;
+  if (!is_address_field(found.get())) return nullptr;
   cached_window_ = window;
   cached_element_ = std::move(found);
   return cached_element_.get();
+}
+
+// The browser's own field sits in its toolbar; a page's fields sit in its
+// document. Whichever of the two is nearer above the field decides: some
+// browsers draw their whole window as a document of their own, toolbar
+// included.
+bool AddressBarState::is_address_field(uia::IUIAutomationElement* element) {
+  uia::IUIAutomationTreeWalker* raw_walker = nullptr;
+  const HRESULT walker_hr = automation_->get_ControlViewWalker(&raw_walker);
+  const auto walker = adopt(raw_walker);
+  if (FAILED(walker_hr) || !walker) return false;
+  ComPtr<uia::IUIAutomationElement> current;
+  uia::IUIAutomationElement* at = element;
+  for (int depth = 0; depth < kMaxFieldDepth; ++depth) {
+    uia::IUIAutomationElement* raw_parent = nullptr;
+    const HRESULT parent_hr = walker->GetParentElement(at, &raw_parent);
+    auto parent = adopt(raw_parent);
+    if (FAILED(parent_hr) || !parent) return false;
+    int type = 0;
+    if (SUCCEEDED(parent->get_CurrentControlType(&type))) {
+      if (type == uia::UIA_DocumentControlTypeId) return false;
+      if (type == uia::UIA_ToolBarControlTypeId) return true;
+    }
+    current = std::move(parent);
+    at = current.get();
+  }
+  return false;
+}
+
+bool AddressBarState::recently_without_field(HWND window) {
+  const std::uint64_t now = now_();
+  std::erase_if(no_field_until_, [now](const auto& entry) { return entry.second <= now; });
+  return no_field_until_.contains(window);
 }
 
 AddressBarState::Read AddressBarState::read_element(uia::IUIAutomationElement* element) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,10 +42,17 @@ inline constexpr GUID IID_IUIAutomationValuePattern = {
 
 inline constexpr int UIA_ControlTypePropertyId = 30003;
 inline constexpr int UIA_EditControlTypeId = 50004;
+inline constexpr int UIA_ToolBarControlTypeId = 50021;
+inline constexpr int UIA_DocumentControlTypeId = 50030;
 inline constexpr int UIA_ValuePatternId = 10002;
 inline constexpr int TreeScope_Descendants = 4;
 
 struct IUIAutomationCondition : IUnknown {};
+struct IUIAutomationElement;
+
+struct IUIAutomationTreeWalker : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetParentElement(IUIAutomationElement* element, IUIAutomationElement** parent) = 0;
+};
 
 struct IUIAutomationValuePattern : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetValue(BSTR) { return E_NOTIMPL; }
@@ -75,7 +83,7 @@ struct IUIAutomationElement : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetCachedParent(IUIAutomationElement**) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE GetCachedChildren(void**) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE get_CurrentProcessId(int*) { return E_NOTIMPL; }
-  virtual HRESULT STDMETHODCALLTYPE get_CurrentControlType(int*) { return E_NOTIMPL; }
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentControlType(int* control_type) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_CurrentLocalizedControlType(BSTR*) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE get_CurrentName(BSTR*) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE get_CurrentAcceleratorKey(BSTR*) { return E_NOTIMPL; }
@@ -101,7 +109,7 @@ struct IUIAutomation : IUnknown {
   }
   virtual HRESULT STDMETHODCALLTYPE GetFocusedElementBuildCache(void*, IUIAutomationElement**) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE CreateTreeWalker(IUIAutomationCondition*, void**) { return E_NOTIMPL; }
-  virtual HRESULT STDMETHODCALLTYPE get_ControlViewWalker(void**) { return E_NOTIMPL; }
+  virtual HRESULT STDMETHODCALLTYPE get_ControlViewWalker(IUIAutomationTreeWalker** walker) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_ContentViewWalker(void**) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE get_RawViewWalker(void**) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE get_RawViewCondition(IUIAutomationCondition**) { return E_NOTIMPL; }
@@ -130,10 +138,28 @@ std::optional<std::string> from_utf16_strict(std::wstring_view units);
 inline constexpr int kTitleUnits = 512;
 inline constexpr DWORD kImagePathUnits = 1024;
 
-// The window's text; none when it is empty or cannot be read.
+// The window's text; none when it is empty or cannot be read. Read from the
+// system's copy, without a message to the window: a window whose thread is
+// busy or hung cannot hold up the sample.
 std::optional<std::string> window_title(HWND window);
-// The full image path of the process that owns the window; none when the
-// process cannot be opened or its image name read.
+
+// Whether the window's thread answers a message within `limit_ms`. A window
+// that does not (hung, or busy for longer) is not asked anything else.
+inline constexpr UINT kAnswerLimitMs = 200;
+bool window_answers(HWND window, UINT limit_ms = kAnswerLimitMs);
+
+// The system's frame host draws the frames of store apps: all their windows
+// belong to its process, and the app itself runs in another.
+bool is_frame_host(std::string_view image_path);
+// The process of a child window of `frame` that belongs to a process other
+// than `frame_process`: the app a frame host shows. 0 when there is none.
+DWORD hosted_process(HWND frame, DWORD frame_process);
+
+// The full image path of a process; none when it cannot be opened or its
+// image name read.
+std::optional<std::string> image_path_of(DWORD process_id);
+// The full image path of the program the window shows: the process that owns
+// the window, or for a store app's frame the app's own process.
 std::optional<std::string> process_image_path(HWND window);
 
 // Seconds since the last keyboard or mouse input; 0 when unreadable.
@@ -179,15 +205,21 @@ std::expected<RegKey, LONG> open_subkey(HKEY parent, std::wstring_view child);
 // a failed call.
 std::expected<std::uint64_t, LONG> read_qword(HKEY key, const wchar_t* value_name);
 
-// The entry test: an entry whose last use has started and not stopped (stop
-// time 0, start time present) is using the microphone now; it is noted in
-// `mic` under `entry_name`.
-void mic_in_use(MicUse& mic, HKEY entry, std::string_view entry_name);
+// When this computer last started, as a FILETIME (100 ns ticks since 1601 UTC).
+std::uint64_t last_boot_time();
+
+// The entry test: an entry whose last use has started since `boot_time` (a
+// FILETIME) and not stopped (stop time 0) is using the microphone now; it is
+// noted in `mic` under `entry_name`. A use started before the last start of
+// the computer is over whatever its stop time says: a program that crashed or
+// lost power during a call never wrote one.
+void mic_in_use(MicUse& mic, HKEY entry, std::string_view entry_name, std::uint64_t boot_time);
 
 // Reads the whole store below `root`\`path`: packaged applications as its
 // children, desktop programs under "NonPackaged". Nothing in use, or a store
 // that cannot be opened, gives an empty result.
-MicUse read_consent_store(HKEY root = HKEY_CURRENT_USER, std::wstring_view path = kConsentStorePath);
+MicUse read_consent_store(HKEY root = HKEY_CURRENT_USER, std::wstring_view path = kConsentStorePath,
+                          std::uint64_t boot_time = last_boot_time());
 
 // ---- address bar
 
@@ -204,15 +236,32 @@ using AutomationFactory = std::function<HRESULT(uia::IUIAutomation** automation)
 // system's automation object.
 HRESULT create_system_automation(uia::IUIAutomation** automation);
 
+// Whether a window may be asked through automation now (window_answers).
+using WindowCheck = std::function<bool(HWND window)>;
+// Milliseconds from a steady clock (GetTickCount64).
+using TickClock = std::function<std::uint64_t()>;
+
+// How long a window in which no address field was found is left alone.
+inline constexpr std::uint64_t kNoFieldRetryMs = 5'000;
+// How far up from a candidate field its toolbar is looked for.
+inline constexpr int kMaxFieldDepth = 64;
+
 // The address-bar reader with its state: reads the address shown in a
 // browser window. Belongs to one thread (the observer's): the
 // automation object is made on the first read and never again, whatever the
-// outcome. The Edit element found in a window is kept for the next read of
-// that window; while the user types in it, or it is blank, the last address
-// read from that window stands in.
+// outcome. A window that does not answer is not read at all: automation calls
+// to a hung window would each wait for the system's long time-out. Only the
+// browser's own address field counts: an Edit whose nearest toolbar or
+// document above it is a toolbar, never a text field of the page (in its
+// document) in a window without an address bar. The field found in a window is kept for the next read of that
+// window; a window in which none was found is searched again only after
+// kNoFieldRetryMs. While the user types in the field, or it is blank, the last
+// address read from that window stands in.
 class AddressBarState {
  public:
-  explicit AddressBarState(AutomationFactory create = create_system_automation);
+  explicit AddressBarState(AutomationFactory create = create_system_automation,
+                           WindowCheck answers = [](HWND window) { return window_answers(window); },
+                           TickClock now = GetTickCount64);
   ~AddressBarState();
   AddressBarState(const AddressBarState&) = delete;
   AddressBarState& operator=(const AddressBarState&) = delete;
@@ -230,10 +279,15 @@ class AddressBarState {
   };
   bool ensure_automation();
   uia::IUIAutomationElement* find_edit(HWND window);
+  bool is_address_field(uia::IUIAutomationElement* element);
   Read read_element(uia::IUIAutomationElement* element);
   std::optional<std::string> last_address_of(HWND window) const;
+  bool recently_without_field(HWND window);
 
   AutomationFactory create_;
+  WindowCheck answers_;
+  TickClock now_;
+  std::map<HWND, std::uint64_t> no_field_until_;
   Automation state_ = Automation::not_created;
   ComPtr<uia::IUIAutomation> automation_;
   HWND cached_window_ = nullptr;

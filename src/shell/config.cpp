@@ -78,6 +78,10 @@ Context build_context() {
   return std::move(slot.result);
 }
 
+std::string page_url(const WindowConfig& window) {
+  return std::string(kPageScheme) + "://" + std::string(kPageHost) + "/" + window.page;
+}
+
 std::string content_security_policy(const Context& ctx) {
   std::string out;
   for (const auto& d : ctx.csp) {

@@ -26,6 +26,23 @@ struct WindowConfig {
   bool drag_drop = true;
 };
 
+// The origin the shell serves the page from, and the only one the web view
+// may show: the page's door and bridge belong to it alone. WebView2 answers
+// requests from memory only for addresses it would otherwise fetch, so there
+// the page lives at an https origin of its own on the .localhost domain, which
+// never leaves the computer.
+#ifdef _WIN32
+inline constexpr std::string_view kPageScheme = "https";
+inline constexpr std::string_view kPageHost = "vemlo-desktop.localhost";
+#else
+inline constexpr std::string_view kPageScheme = "vemlo";
+inline constexpr std::string_view kPageHost = "localhost";
+#endif
+
+// The window's page at that origin: "vemlo://localhost/index.html" (on
+// Windows "https://vemlo-desktop.localhost/index.html").
+[[nodiscard]] std::string page_url(const WindowConfig& window);
+
 struct CspDirective {
   std::string name;
   std::vector<std::string> sources;

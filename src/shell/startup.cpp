@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "api/base_url.hpp"
+#include "api/credentials.hpp"
 #include "engine/snapshot.hpp"
 #include "engine/store_files.hpp"
 #include "engine/store_filing.hpp"
@@ -70,7 +71,9 @@ std::expected<void, std::string> setup(App& app, const Environment& env, const W
   e.version = app.context().version;
   e.device_name = device_name(env.computername, env.hostname);
   e.own_names.assign(kOwnNames.begin(), kOwnNames.end());
-  if (workers.read_token) e.device_token = workers.read_token();
+  e.proxies = env.proxies;
+  e.credentials = workers.credentials;
+  if (e.credentials) e.device_token = api::read_device_token(*e.credentials);
   e.changed = true;
   const bool launch_at_login = e.prefs.launchAtLogin;
 

@@ -8,12 +8,18 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/shared.hpp"
+#include "net/proxy.hpp"
+
+namespace api {
+class CredentialStore;
+}
 
 namespace shell {
 
@@ -41,25 +47,32 @@ struct Environment {
   std::optional<std::string> computername;
   std::optional<std::string> hostname;
   std::vector<std::string> args;  // the command line, program name first
+  // The desktop's proxy settings for the API client; none: the environment's
+  // proxy variables, as libcurl reads them.
+  std::shared_ptr<const net::ProxyResolver> proxies;
 };
 // The process environment (the app data folder as the toolkit layer gives it).
 [[nodiscard]] Environment process_environment(std::optional<std::filesystem::path> app_data_dir,
                                               std::vector<std::string> args);
 
-// The device token reader and the worker threads, each started with its own
-// copy of the engine and never joined.
+// The credential store and the worker threads. Set-up reads the device token
+// from the store and hands the engine that same store, so a pairing stores
+// its token where the next start reads it and a disconnect deletes it there.
+// Each thread is started with its own copy of the engine and never joined.
 struct Workers {
-  std::function<std::optional<std::string>()> read_token;
+  std::shared_ptr<api::CredentialStore> credentials;  // none: no store on this system
   std::function<void(engine::Shared)> observer;
   std::function<void(engine::Shared)> agents;
   std::function<void(engine::Shared)> server;
 };
-// The real ones: the credential store and the program's threads.
+// The real ones: the system's credential store and the program's threads.
 [[nodiscard]] Workers program_workers();
-// The program's own set-up: the process environment, the real workers. On
-// failure the error goes to standard error and the result is false.
+// The program's own set-up: the process environment, the real workers and
+// the desktop's proxy settings (none: the environment's). On failure the
+// error goes to standard error and the result is false.
 [[nodiscard]] bool setup_program(App& app, std::optional<std::filesystem::path> app_data_dir,
-                                 std::vector<std::string> args);
+                                 std::vector<std::string> args,
+                                 std::shared_ptr<const net::ProxyResolver> proxies = nullptr);
 
 // The set-up hook: runs once on the main loop. An error when the data folder
 // cannot be resolved or the tray cannot be made.

@@ -11,18 +11,18 @@ namespace shell {
 
 Workers program_workers() {
   return Workers{
-      .read_token = []() -> std::optional<std::string> {
-        auto store = api::system_credential_store();
-        return store ? api::read_device_token(*store) : std::nullopt;
-      },
+      .credentials = api::system_credential_store(),
       .observer = [](engine::Shared s) { observer_thread_main(std::move(s)); },
       .agents = [](engine::Shared s) { agents_thread_main(std::move(s)); },
       .server = [](engine::Shared s) { engine::server_loop(s); },
   };
 }
 
-bool setup_program(App& app, std::optional<std::filesystem::path> app_data_dir, std::vector<std::string> args) {
-  auto done = setup(app, process_environment(std::move(app_data_dir), std::move(args)), program_workers());
+bool setup_program(App& app, std::optional<std::filesystem::path> app_data_dir, std::vector<std::string> args,
+                   std::shared_ptr<const net::ProxyResolver> proxies) {
+  Environment env = process_environment(std::move(app_data_dir), std::move(args));
+  env.proxies = std::move(proxies);
+  auto done = setup(app, env, program_workers());
   if (!done) std::fprintf(stderr, "error while running vemlo Desktop: %s\n", done.error().c_str());
   return done.has_value();
 }

@@ -41,8 +41,9 @@ Folders folders_in(const fs::path& app_data_dir) {
 
 Folders prepare_folders(const fs::path& app_data_dir) {
   Folders f = folders_in(app_data_dir);
-  std::error_code ec;
-  fs::create_directories(f.history_dir, ec);
+  (void)platform::create_private_folders(f.history_dir);
+  // Earlier versions left the tree readable by every user of the machine.
+  platform::restrict_to_owner(app_data_dir, kFolderLevels);
   return f;
 }
 
@@ -76,11 +77,15 @@ json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_v
   return doc.parse(text);
 }
 
-void write_json_file(const fs::path& target, std::string_view bytes) {
+bool write_json_file(const fs::path& target, std::string_view bytes) {
   fs::path tmp = target;
   tmp.replace_extension(".json.tmp");
-  if (!platform::write_whole_file(tmp, bytes)) return;  // a short or failed write never replaces the target
-  (void)platform::replace_file(tmp, target);
+  // A short or failed write never replaces the target, and what it left is
+  // removed: on a full disk a partial file only holds the space that the
+  // next write needs.
+  if (platform::write_whole_file(tmp, bytes) && platform::replace_file(tmp, target)) return true;
+  platform::remove_file(tmp);
+  return false;
 }
 
 State load_state(const fs::path& data_dir) {

@@ -27,6 +27,8 @@ inline constexpr std::string_view kHistoryFolder = "history";
 inline constexpr std::string_view kStateFile = "state.json";
 inline constexpr std::string_view kOutboxFile = "outbox.json";
 inline constexpr std::int64_t kHistoryKeepMs = 90 * kDayMs;
+// The levels under the application data folder: data, history, day files.
+inline constexpr int kFolderLevels = 3;
 // Stored documents nested deeper than this fail to read.
 inline constexpr std::size_t kMaxNesting = 128;
 
@@ -39,6 +41,8 @@ struct Folders {
 Folders folders_in(const std::filesystem::path& app_data_dir);
 // The same, with the history folder and its parents created; a failure is
 // ignored (every later write then fails quietly, every read finds nothing).
+// On systems with file modes the application data folder and everything in
+// it is made private to the user, also what an earlier version left open.
 Folders prepare_folders(const std::filesystem::path& app_data_dir);
 
 // The application data folder on Linux: $XDG_DATA_HOME, else
@@ -56,9 +60,10 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_view text);
 
 // Writes the bytes to "<target without .json>.json.tmp" and renames that over
-// the target, so the target always holds either its old or its new content.
-// Errors are dropped.
-void write_json_file(const std::filesystem::path& target, std::string_view bytes);
+// the target, so the target always holds either its old or its new content;
+// the temporary file never stays behind. Nobody is told of a failure; the
+// result only lets the saver try the file again.
+bool write_json_file(const std::filesystem::path& target, std::string_view bytes);
 
 // state.json, or the default state when it is missing or cannot be read.
 // Sessions without spans are dropped, and a pairing without its secret (the

@@ -25,6 +25,22 @@ namespace store::platform {
 // Renames `from` to `to` in the same folder, replacing a file at `to`.
 [[nodiscard]] bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Deletes a file; a folder at the path stays. False when nothing was deleted.
+bool remove_file(const std::filesystem::path& path);
+
+// Creates the folder and whichever of its parents are missing. Where the
+// system gives files an owner and modes, each folder created is open to its
+// owner only; folders that exist already keep their modes. False when the
+// folder does not exist afterwards.
+[[nodiscard]] bool create_private_folders(const std::filesystem::path& folder);
+
+// Takes group and other access away from the folder and from the folders and
+// files below it, at most `depth` levels down (0: the folder alone). A
+// symbolic link is never followed, neither at `folder` itself nor below it,
+// so nothing outside the tree changes. Failures are skipped. Where the system
+// has no such modes (Windows: the user's own profile folder) nothing happens.
+void restrict_to_owner(const std::filesystem::path& folder, int depth);
+
 // A file name as text for comparing with day keys. On Windows names are
 // UTF-16 and an unpaired surrogate becomes U+FFFD; elsewhere the bytes serve
 // as they are (any byte that is not ASCII sorts after every day key anyway).

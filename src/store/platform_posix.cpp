@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,13 +14,68 @@ namespace store::platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Titles and addresses are for the user alone: what the store creates is
+// open to its owner only, whatever the umask lets through otherwise.
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+constexpr mode_t kGroupAndOther = 0077;
+
+void close_to_others(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_mode & kGroupAndOther) == 0) return;
+  (void)::fchmod(fd, st.st_mode & 07777 & ~kGroupAndOther);
+}
+
+// Opens an entry of the folder `dir` without following a link, and only when
+// it is a regular file or a folder: opening anything else (a device, a pipe)
+// could have effects of its own.
+int open_entry(int dir, const char* name) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return -1;
+  return ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// Closes the open folder `fd` to others, then its entries `depth` levels
+// down. Takes over `fd`.
+void restrict_tree(int fd, int depth) {
+  close_to_others(fd);
+  if (depth <= 0) {
+    ::close(fd);
+    return;
+  }
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const int child = open_entry(::dirfd(listing), entry->d_name);
+    if (child < 0) continue;
+    struct stat st {};
+    if (::fstat(child, &st) == 0 && S_ISDIR(st.st_mode)) {
+      restrict_tree(child, depth - 1);
+    } else {
+      if (S_ISREG(st.st_mode)) close_to_others(child);
+      ::close(child);
+    }
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
 std::FILE* open_for_reading(const fs::path& path) { return std::fopen(path.c_str(), "rb"); }
 
 bool write_whole_file(const fs::path& path, std::string_view bytes) {
   // A signal arriving while a slow disk or a network folder blocks the write
   // interrupts it; that must not cost the save, so the rest is written again.
   int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   bool written = true;
@@ -38,6 +95,25 @@ bool replace_file(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
   return !ec;
+}
+
+bool remove_file(const fs::path& path) { return ::unlink(path.c_str()) == 0; }
+
+bool create_private_folders(const fs::path& folder) {
+  fs::path prefix;
+  for (const auto& part : folder) {
+    prefix /= part;
+    // An existing folder answers EEXIST and keeps its modes; any other
+    // failure shows in the check below.
+    (void)::mkdir(prefix.c_str(), kPrivateFolder);
+  }
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void restrict_to_owner(const fs::path& folder, int depth) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) restrict_tree(fd, depth);
 }
 
 std::string name_text(const fs::path& name) { return name.native(); }

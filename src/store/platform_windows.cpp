@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
+#include "common/long_path.hpp"
 #include "store/platform.hpp"
+#include "store/platform_windows.hpp"
 #include "text/unicode.hpp"
 
 namespace store::platform {
@@ -21,6 +24,10 @@ constexpr std::int64_t kFirstYear = 1601;
 constexpr std::int64_t kLastYear = 30'827;
 // WriteFile takes a DWORD count; larger texts go in pieces of this size.
 constexpr std::size_t kWritePiece = std::size_t{1} << 30;
+// An antivirus or indexer that has just opened the target holds it for a
+// moment: the replace is tried again for about this long before it fails.
+constexpr int kReplaceAttempts = 6;
+constexpr DWORD kReplacePauseMs = 20;
 
 std::optional<SYSTEMTIME> utc_time_at(std::int64_t unix_seconds) {
   // FileTimeToSystemTime takes tick counts below 2^63.
@@ -40,6 +47,18 @@ std::optional<std::int64_t> unix_seconds_of(const SYSTEMTIME& utc) {
   return static_cast<std::int64_t>(ticks / kTicksPerSecond) - kFileTimeEpochSeconds;
 }
 
+// Errors a file held open by another program gives while it holds it.
+bool held_by_another(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+// A read-only target refuses to be replaced.
+void clear_read_only(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  }
+}
+
 // The current zone's rules for one year. The system keeps each year's own
 // rules where they changed over time; GetTimeZoneInformation (and with it
 // localtime_s and _mktime64) would apply this year's rules to every year.
@@ -47,16 +66,31 @@ std::optional<TIME_ZONE_INFORMATION> zone_rules_for(std::int64_t year) {
   if (year < kFirstYear || year > kLastYear) return std::nullopt;
   TIME_ZONE_INFORMATION tzi{};
   if (!GetTimeZoneInformationForYear(static_cast<USHORT>(year), nullptr, &tzi)) return std::nullopt;
-  return tzi;
+  // The year's rules come from the zone; the user's choice is kept apart.
+  DYNAMIC_TIME_ZONE_INFORMATION current{};
+  const bool disabled = GetDynamicTimeZoneInformation(&current) != TIME_ZONE_ID_INVALID &&
+                        current.DynamicDaylightTimeDisabled;
+  return follow_daylight_choice(tzi, disabled);
 }
 
 }  // namespace
 
-std::FILE* open_for_reading(const fs::path& path) { return ::_wfopen(path.c_str(), L"rb"); }
+// A zero transition month means the zone has no daylight time.
+TIME_ZONE_INFORMATION follow_daylight_choice(TIME_ZONE_INFORMATION rules, bool daylight_disabled) {
+  if (!daylight_disabled) return rules;
+  rules.StandardDate = SYSTEMTIME{};
+  rules.DaylightDate = SYSTEMTIME{};
+  rules.DaylightBias = rules.StandardBias;
+  return rules;
+}
+
+std::FILE* open_for_reading(const fs::path& path) {
+  return ::_wfopen(common::extended_length_path(path).c_str(), L"rb");
+}
 
 bool write_whole_file(const fs::path& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(common::extended_length_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = true;
   for (std::size_t done = 0; written && done < bytes.size();) {
@@ -70,8 +104,27 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
 }
 
 bool replace_file(const fs::path& from, const fs::path& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::wstring source = common::extended_length_path(from);
+  const std::wstring target = common::extended_length_path(to);
+  clear_read_only(target);
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (attempt == kReplaceAttempts || !held_by_another(GetLastError())) return false;
+    Sleep(kReplacePauseMs);
+  }
 }
+
+bool remove_file(const fs::path& path) { return DeleteFileW(path.c_str()) != 0; }
+
+// The roaming profile folder is the user's own already; folders made in it
+// inherit that.
+bool create_private_folders(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
+}
+
+void restrict_to_owner(const fs::path&, int) {}
 
 std::string name_text(const fs::path& name) {
   const std::wstring& w = name.native();

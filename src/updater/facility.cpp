@@ -45,7 +45,10 @@ Result<std::optional<Update>> Updater::check() const {
 }
 
 Result<std::optional<Update>> Updater::check_endpoint(const std::string& endpoint) const {
-  auto response = get({.url = endpoint, .accept = "application/json", .max_bytes = kMaxManifestBytes});
+  auto response = get({.url = endpoint,
+                       .accept = "application/json",
+                       .max_bytes = kMaxManifestBytes,
+                       .proxies = config_.proxies.get()});
   if (!response) return std::unexpected(response.error());
   if (!success(response->status)) {
     return fail("Release file request failed with status: " + std::to_string(response->status));
@@ -70,7 +73,10 @@ Result<std::optional<Update>> Updater::check_endpoint(const std::string& endpoin
 }
 
 Result<Bytes> Updater::download(const Update& update) const {
-  auto response = get({.url = update.url, .accept = "application/octet-stream", .max_bytes = kMaxPackageBytes});
+  auto response = get({.url = update.url,
+                       .accept = "application/octet-stream",
+                       .max_bytes = kMaxPackageBytes,
+                       .proxies = config_.proxies.get()});
   if (!response) return std::unexpected(response.error());
   if (!success(response->status)) {
     return fail("Download request failed with status: " + std::to_string(response->status));

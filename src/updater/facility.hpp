@@ -3,11 +3,13 @@
 // package and verifies it against the trusted minisign key.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "net/proxy.hpp"
 #include "updater/error.hpp"
 #include "updater/semver.hpp"
 
@@ -20,6 +22,9 @@ struct Config {
   std::string current_version;         // the running program's version
   std::string target;                  // "linux", "windows"
   std::string arch;                    // "x86_64"
+  // The desktop's proxy settings, handed in by the shell; none: the
+  // environment's variables, as libcurl reads them.
+  std::shared_ptr<const net::ProxyResolver> proxies;
 };
 
 // One offered update: what the release file said, for this platform.

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include "net/transfer.hpp"
+
 namespace updater {
 
 namespace {
@@ -39,32 +41,28 @@ Result<Response> get(const Request& request) {
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, accept.c_str()),
                                                                        &curl_slist_free_all);
   Sink sink{.max_bytes = request.max_bytes};
-  char error_text[CURL_ERROR_SIZE] = {};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  // A package may take long on a slow line; only a stalled transfer is given up.
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-  const CURLcode rc = curl_easy_perform(c);
-  if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+  const auto prepare = [&](CURL* c, const net::Hop&) {
+    sink.body.clear();
+    sink.too_large = false;
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A package may take long on a slow line; only a stalled transfer is given up.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  };
+  const net::Outcome outcome =
+      net::perform(curl.get(), request.url, "GET", net::Redirects::any_origin, request.proxies, prepare);
+  if (sink.too_large || outcome.code == CURLE_FILESIZE_EXCEEDED) {
     return fail(request.url + " is larger than " + size_text(request.max_bytes));
   }
-  if (rc != CURLE_OK) {
-    return fail("request to " + request.url + " failed: " + (error_text[0] ? error_text : curl_easy_strerror(rc)));
-  }
+  if (!outcome.ok()) return fail("request to " + request.url + " failed: " + outcome.error);
   Response r;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &r.status);
   r.body = std::move(sink.body);
   return r;
 }

@@ -1,6 +1,8 @@
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "updater/install.hpp"
@@ -34,14 +36,34 @@ std::wstring widen(std::string_view text) {
   return out;
 }
 
-// A new file of our own in the temporary folder; never one that was there.
-Result<std::wstring> write_installer(std::span<const unsigned char> package) {
+constexpr const wchar_t* kInstallerPrefix = L"vemlo-desktop-update-";
+constexpr const wchar_t* kInstallerExtension = L".msi";
+
+Result<std::wstring> temporary_folder() {
   wchar_t folder[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
   if (n == 0 || n > MAX_PATH) return fail("cannot find the temporary folder: " + last_error_text(GetLastError()));
+  return std::wstring(folder, n);
+}
+
+// Installers of earlier updates: each ran while this program was gone, so
+// only now is it certain they are no longer needed. One still running stays.
+void remove_earlier_installers(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry{};
+  const std::wstring pattern = folder + kInstallerPrefix + L"*" + kInstallerExtension;
+  const HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (found == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + entry.cFileName).c_str());
+  } while (FindNextFileW(found, &entry));
+  FindClose(found);
+}
+
+// A new file of our own in the temporary folder; never one that was there.
+Result<std::wstring> write_installer(const std::wstring& folder, std::span<const unsigned char> package) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring path = std::wstring(folder) + L"vemlo-desktop-update-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(GetTickCount64() + attempt) + L".msi";
+    const std::wstring path = folder + kInstallerPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64() + attempt) + kInstallerExtension;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -116,23 +138,40 @@ Error restart_program(const std::filesystem::path& program, const std::vector<st
   ExitProcess(0);
 }
 
+// Started through the shell, so that an installer that asks for
+// administrator rights gets the system's prompt (a plain process start
+// refuses it); run from the temporary folder, so that it does not hold the
+// program's folder as its working folder while it replaces it.
 Result<void> run_package(std::span<const unsigned char> package, std::string_view install_mode,
                          const std::filesystem::path& msiexec) {
-  auto path = write_installer(package);
+  const auto folder = temporary_folder();
+  if (!folder) return std::unexpected(folder.error());
+  remove_earlier_installers(*folder);
+  auto path = write_installer(*folder, package);
   if (!path) return std::unexpected(path.error());
-  std::wstring command = quoted_arg(msiexec.wstring()) + L" /i " + quoted_arg(*path) + L" " + widen(installer_switch(install_mode));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(msiexec.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    const DWORD err = GetLastError();
+  // A file name cannot hold a quote, so quoting it whole is exact.
+  const std::wstring parameters = L"/i \"" + *path + L"\" " + widen(installer_switch(install_mode));
+  SHELLEXECUTEINFOW run{};
+  run.cbSize = sizeof run;
+  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  run.lpVerb = L"open";
+  run.lpFile = msiexec.c_str();
+  run.lpParameters = parameters.c_str();
+  run.lpDirectory = folder->c_str();
+  run.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&run)) {
+    const DWORD err = GetLastError();  // ERROR_CANCELLED when the user declined the prompt
     DeleteFileW(path->c_str());
     return fail("cannot start the installer: " + last_error_text(err));
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  if (run.hProcess) CloseHandle(run.hProcess);
   // The installer replaces this program's files; it must not find it running.
-  ExitProcess(0);
+  // The engine has saved by now; ending here runs no other thread's exit work
+  // (static destructors, library detach code) that could hang on a lock a
+  // stopped thread holds.
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), 0);
+  ExitProcess(0);  // not reached
 }
 
 Result<void> install(std::span<const unsigned char> package, std::string_view install_mode) {

@@ -10,8 +10,9 @@
 
 namespace updater {
 
-// Writes the package to a new temporary ".msi" file and starts
-// `MSIEXEC /i FILE /MODE`; then ends the process with exit code 0. Returns
+// Writes the package to a new temporary ".msi" file (removing earlier ones)
+// and starts `MSIEXEC /i "FILE" /MODE` through the shell with the temporary
+// folder as working folder; then ends the process with exit code 0. Returns
 // only when the package cannot be written or the installer cannot start.
 [[nodiscard]] Result<void> run_package(std::span<const unsigned char> package, std::string_view install_mode,
                                        const std::filesystem::path& msiexec);

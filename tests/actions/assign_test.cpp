@@ -10,6 +10,7 @@
 #include "api/records.hpp"
 #include "engine/act.hpp"
 #include "engine/projects_view.hpp"
+#include "engine/server_link.hpp"
 #include "server_fixture.hpp"
 
 namespace {
@@ -138,6 +139,53 @@ TEST_F(AssignProject, NothingWithoutALink) {
   EXPECT_TRUE(sent().empty());
   EXPECT_FALSE(shared_.lock()->projects);
   EXPECT_EQ(changes(), 0u);
+}
+
+// However the assignment ends, the view it made busy is not left busy.
+TEST_F(AssignProject, NoWayOutLeavesTheViewBusy) {
+  struct Case {
+    const char* name;
+    // Runs at the first call into the host (when `early`, before the busy
+    // flag is set; else during it) or during the rule request.
+    std::function<void()> meanwhile;
+    bool early;
+    bool at_request;
+    std::vector<std::string> sent;
+  };
+  const auto sign_out = [this] { engine::disconnect(shared_, false); };
+  const auto linked_anew = [this] { shared_.lock()->device_token = "tok-2"; };
+  const Case cases[] = {
+      {"signed out between the link check and the busy flag", sign_out, true, false, {}},
+      {"signed out just after the busy flag", sign_out, false, false, {}},
+      {"signed out during the request", sign_out, false, true, {"POST /api/v1/rules"}},
+      {"linked anew during the request, the view kept", linked_anew, false, true, {"POST /api/v1/rules"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    link();
+    server_.clear();
+    shared_.lock()->projects = ProjectsView{.error = "kept"};
+    route("POST /api/v1/rules", kCreated);
+    bool done = false;
+    const auto once = [&] {
+      if (done) return;
+      done = true;
+      c.meanwhile();
+    };
+    // A pending change makes the link check notify, which is the first host call.
+    shared_.lock()->changed = c.early;
+    host_->on_call = c.at_request ? std::function<void()>() : std::function<void()>(once);
+    during_request_ = [&](const support::SeenRequest&) {
+      if (c.at_request) once();
+    };
+    engine::act(shared_, Action{A::AssignProject{"P", {{"web", "a.com"}}}});
+    host_->on_call = nullptr;
+    during_request_ = nullptr;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(sent(), c.sent);
+    auto g = shared_.lock();
+    EXPECT_FALSE(g->projects && g->projects->busy);
+  }
 }
 
 TEST_F(AssignProject, TheBodyKeepsTheTextsExactly) {

@@ -301,6 +301,15 @@ TEST_F(LocalActions, OpeningArmsOpenOnlyWebAddresses) {
       {"today: letter", base("https://app.example"), A::OpenToday{"2026-05-0a"}, {}},
       {"today: empty", base("https://app.example"), A::OpenToday{""}, {}},
       {"today: a non-web base is refused", base("ftp://app.example"), A::OpenToday{"2026-05-01"}, {}},
+      // The user's own base address is read as the URL standard reads a scheme.
+      {"web app: a configured base in capitals", base("HTTP://127.0.0.1:8080"), A::OpenVemlo{},
+       {opened("HTTP://127.0.0.1:8080")}},
+      {"web app: a linked base in mixed case", linked("Https://old.example/", "https://app.example"), A::OpenVemlo{},
+       {opened("Https://old.example/")}},
+      {"web app: a file address in capitals is refused", base("FILE:///bin/sh"), A::OpenVemlo{}, {}},
+      {"today: a base in capitals", base("HTTPS://app.example/"), A::OpenToday{"2026-05-01"},
+       {opened("HTTPS://app.example/app/today?day=2026-05-01")}},
+      {"today: a non-web base in capitals is refused", base("FTP://app.example"), A::OpenToday{"2026-05-01"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

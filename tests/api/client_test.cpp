@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "api/api.hpp"
 #include "common/version.hpp"
+#include "support/env.hpp"
+#include "support/fixed_proxies.hpp"
 #include "support/test_server.hpp"
 
 namespace {
@@ -261,6 +266,21 @@ TEST(ApiClient, TimeLimitBeforeTheHeadIsANetworkError) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+// The time limit covers the request and its redirects together.
+TEST(ApiClient, TheTimeLimitCoversTheRedirectsToo) {
+  TestServer server([](const SeenRequest& r) {
+    const int hop = r.target.back() - '0';
+    if (hop < 3) {
+      return Reply{.status = 307, .headers = {{"Location", "/api/v1/hop" + std::to_string(hop + 1)}},
+                   .delay = std::chrono::milliseconds(400)};
+    }
+    return Reply{.body = R"({"ok":true})"};
+  });
+  Api api = client_for(server, "t");
+  api.http_client.timeout = std::chrono::milliseconds(1000);  // more than any one hop takes
+  expect_network(api::request_json(api, api::Method::get, "/hop0"), "three hops of 400 ms");
+}
+
 // A success whose body broke off is not an empty success; a failure whose
 // body broke off stays the failure its status says.
 TEST(ApiClient, BodyCutShortOfItsLength) {
@@ -308,8 +328,8 @@ TEST(ApiClient, AnswerOverTheSizeLimitIsRefused) {
   EXPECT_EQ(ok->get().GetStringLength(), api::kMaxAnswerBytes - 2);
 }
 
-// The token goes only where it was meant to go.
-TEST(ApiClient, RedirectsCarryTheTokenOnlyToTheSameOrigin) {
+// Redirects stay on the account server's origin, with the token.
+TEST(ApiClient, RedirectsAreFollowedOnlyWithinTheOrigin) {
   TestServer other;
   TestServer server([&](const SeenRequest& r) {
     if (r.target == "/api/v1/here") return Reply{.status = 302, .headers = {{"Location", "/api/v1/there"}}};
@@ -317,6 +337,7 @@ TEST(ApiClient, RedirectsCarryTheTokenOnlyToTheSameOrigin) {
     if (r.target == "/api/v1/ftp") return Reply{.status = 302, .headers = {{"Location", "ftp://127.0.0.1/x"}}};
     if (r.target == "/api/v1/file") return Reply{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}};
     if (r.target == "/api/v1/loop") return Reply{.status = 302, .headers = {{"Location", "/api/v1/loop"}}};
+    if (r.target == "/api/v1/nowhere") return Reply{.status = 302, .body = R"({"error":{"code":"x","message":"y"}})"};
     return Reply{.body = R"({"where":"here"})"};
   });
   const Api api = client_for(server, "secret");
@@ -327,15 +348,89 @@ TEST(ApiClient, RedirectsCarryTheTokenOnlyToTheSameOrigin) {
   EXPECT_EQ(seen[1].target, "/api/v1/there");
   EXPECT_EQ(seen[1].header("authorization"), "Bearer secret");
 
-  ASSERT_TRUE(api::request_json(api, api::Method::get, "/away"));
-  const auto elsewhere = other.requests();
-  ASSERT_EQ(elsewhere.size(), 1u);
-  EXPECT_EQ(elsewhere[0].target, "/stolen");
-  EXPECT_FALSE(elsewhere[0].has("authorization"));
-
+  expect_network(api::request_json(api, api::Method::get, "/away"), "another origin");
+  EXPECT_TRUE(other.requests().empty());
   expect_network(api::request_json(api, api::Method::get, "/ftp"), "ftp");
   expect_network(api::request_json(api, api::Method::get, "/file"), "file");
+  server.clear();
   expect_network(api::request_json(api, api::Method::get, "/loop"), "too many redirects");
+  EXPECT_EQ(server.requests().size(), 11u);  // the request and ten redirects
+  // A redirect status without a Location is an answer like any other.
+  const auto r = api::request_json(api, api::Method::get, "/nowhere");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().status, 302);
+  EXPECT_EQ(r.error().message, "y");
+}
+
+// The outbox's sessions never leave for another origin: not re-sent there by
+// a 307 or 308, not turned into a GET there by a 302, and no answer from
+// there counts as the account server's.
+TEST(ApiClient, ARedirectToAnotherOriginSendsNothingThere) {
+  TestServer server;
+  TestServer other_port([](const SeenRequest&) { return Reply{.body = R"({"accepted":5,"rejected":[]})"}; });
+  // The same port on another loopback address: only the host differs.
+  TestServer other_host([](const SeenRequest&) { return Reply{.body = R"({"accepted":5,"rejected":[]})"}; },
+                        "127.0.0.2", server.port());
+  const std::string body = R"({"sessions":[{"id":"s1","title":"Secret plan"}]})";
+  for (const int status : {301, 302, 303, 307, 308}) {
+    for (const TestServer* elsewhere : {&other_port, &other_host}) {
+      const std::string where = elsewhere->base_url() + "/api/v1/activity";
+      server.clear();
+      server.set_handler([&](const SeenRequest&) { return Reply{.status = status, .headers = {{"Location", where}}}; });
+      const auto r = api::request_json(client_for(server, "secret"), api::Method::post, "/activity", body);
+      const std::string name = std::to_string(status) + " to " + where;
+      expect_network(r, name.c_str());
+      EXPECT_NE(r.error().message.find("another origin"), std::string::npos) << r.error().message;
+      EXPECT_NE(r.error().message.find(elsewhere->base_url()), std::string::npos) << r.error().message;
+      EXPECT_EQ(r.error().token, "secret") << name;
+      ASSERT_EQ(server.requests().size(), 1u) << name;
+      EXPECT_EQ(server.requests()[0].body, body) << name;
+    }
+  }
+  EXPECT_TRUE(other_port.requests().empty());
+  EXPECT_TRUE(other_host.requests().empty());
+}
+
+// Within the origin, each redirect goes on as the request rules say: 301 and
+// 302 after a POST, and 303 after anything but a GET, become a GET without a
+// body; 307 and 308 repeat the request whole.
+TEST(ApiClient, RedirectsWithinTheOriginKeepOrChangeTheMethod) {
+  struct Case {
+    int status;
+    api::Method method;
+    const char* method_after;
+    bool body_after;
+  } cases[] = {
+      {301, api::Method::post, "GET", false},    {302, api::Method::post, "GET", false},
+      {303, api::Method::post, "GET", false},    {307, api::Method::post, "POST", true},
+      {308, api::Method::post, "POST", true},    {302, api::Method::del, "DELETE", false},
+      {303, api::Method::del, "GET", false},     {307, api::Method::del, "DELETE", false},
+      {301, api::Method::get, "GET", false},     {303, api::Method::get, "GET", false},
+  };
+  const std::string body = R"({"sessions":[]})";
+  TestServer server;
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.status) + " after " + std::string(api::method_name(c.method));
+    server.clear();
+    server.set_handler([&](const SeenRequest& r) {
+      if (r.target == "/api/v1/old") return Reply{.status = c.status, .headers = {{"Location", "/api/v1/new"}}};
+      return Reply{.body = R"({"ok":true})"};
+    });
+    const std::optional<std::string> sent = c.method == api::Method::post ? std::optional(body) : std::nullopt;
+    const auto r = api::request_json(client_for(server, "secret"), c.method, "/old", sent);
+    ASSERT_TRUE(r) << name << ": " << r.error().message;
+    EXPECT_EQ(r->text(), R"({"ok":true})") << name;
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u) << name;
+    const SeenRequest& after = seen[1];
+    EXPECT_EQ(after.target, "/api/v1/new") << name;
+    EXPECT_EQ(after.method, c.method_after) << name;
+    EXPECT_EQ(after.header("authorization"), "Bearer secret") << name;
+    EXPECT_EQ(after.header("x-vemlo-client"), "desktop/2.3.0") << name;
+    EXPECT_EQ(after.header("accept"), "application/json") << name;
+    EXPECT_EQ(after.body, c.body_after ? body : std::string()) << name;
+    EXPECT_EQ(after.has("content-type"), c.body_after) << name;
+  }
 }
 
 TEST(ApiClient, RequestsOfOneHandleShareItsConnection) {
@@ -350,7 +445,8 @@ TEST(ApiClient, RequestsOfOneHandleShareItsConnection) {
 
 namespace {
 
-// Proxies come from the environment, as libcurl reads them.
+// Proxies come from the environment, as libcurl reads them, when no proxy
+// port was given.
 TEST(ApiClient, GoesThroughTheProxyTheEnvironmentNames) {
   TestServer proxy([](const SeenRequest&) { return Reply{.body = R"({"via":"proxy"})"}; });
   support::set_env("http_proxy", proxy.base_url());
@@ -364,6 +460,56 @@ TEST(ApiClient, GoesThroughTheProxyTheEnvironmentNames) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].target, "http://vemlo.invalid/api/v1/me");
   EXPECT_EQ(seen[0].header("authorization"), "Bearer t");
+}
+
+using support::FixedProxies;
+
+// With a proxy port the settings decide, not the environment: its proxy is
+// used where the environment says "no proxy", and its "direct" goes straight
+// past the proxy the environment names. Each redirect is asked about anew.
+TEST(ApiClient, TheProxyPortDecidesForEveryRequest) {
+  TestServer account([](const SeenRequest& r) {
+    if (r.target == "/api/v1/old") return Reply{.status = 308, .headers = {{"Location", "/api/v1/me"}}};
+    return Reply{.body = R"({"via":"account"})"};
+  });
+  TestServer proxy([](const SeenRequest&) { return Reply{.body = R"({"via":"proxy"})"}; });
+
+  // The test server put 127.0.0.1 in no_proxy.
+  auto through = std::make_shared<FixedProxies>(net::Route{.proxy = proxy.base_url()});
+  Api api = client_for(account, "t");
+  api.http_client.proxies = through;
+  const auto r = api::request_json(api, api::Method::get, "/me");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->text(), R"({"via":"proxy"})");
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].target, account.base_url() + "/api/v1/me");
+  EXPECT_TRUE(account.requests().empty());
+  EXPECT_EQ(through->asked(), std::vector<std::string>{account.base_url() + "/api/v1/me"});
+
+  support::set_env("http_proxy", proxy.base_url());
+  support::unset_env("no_proxy");
+  auto direct = std::make_shared<FixedProxies>(net::Route{});
+  api.http_client.proxies = direct;
+  const auto d = api::request_json(api, api::Method::get, "/old");
+  support::unset_env("http_proxy");
+  support::set_env("no_proxy", "127.0.0.1,localhost");
+  ASSERT_TRUE(d) << d.error().message;
+  EXPECT_EQ(d->text(), R"({"via":"account"})");
+  EXPECT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(account.requests().size(), 2u);
+  EXPECT_EQ(direct->asked(),
+            (std::vector<std::string>{account.base_url() + "/api/v1/old", account.base_url() + "/api/v1/me"}));
+}
+
+// Settings that cannot be read stop the request before anything is sent.
+TEST(ApiClient, AProxyLookupThatFailsIsANetworkError) {
+  TestServer account;
+  Api api = client_for(account, "t");
+  api.http_client.proxies = std::make_shared<FixedProxies>(std::unexpected(std::string("no settings today")));
+  const auto r = api::request_json(api, api::Method::get, "/me");
+  expect_network(r, "lookup fails");
+  EXPECT_NE(r.error().message.find("no settings today"), std::string::npos) << r.error().message;
+  EXPECT_TRUE(account.requests().empty());
 }
 
 }  // namespace

@@ -119,6 +119,17 @@ TEST(JsonReader, DocumentRules) {
       {R"({"i":1e400})", false},
       {R"({"u":-1e400})", false},
       {"{\"u\":1" + std::string(400, '0') + "}", false},
+      {"{\"x\":1" + std::string(400, '0') + "e-700,\"i\":2}", true},  // digits past a double, value within
+      {"\xEF\xBB\xBF{}", true},               // a whole byte-order mark
+      {"\xEF\xBB{}", false},                   // part of one
+      {"\xEF{}", false},
+      {"\xBB{}", false},
+      {"\xBF{}", false},
+      {"\xBB\xBF{}", false},
+      {"\xEF\xBF{}", false},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", false},  // only one
+      {"\xEF\xBB\xBF", false},
+      {" \xEF\xBB\xBF{}", false},
   };
   for (const auto& c : cases) EXPECT_EQ(read_numbers(c.text).has_value(), c.ok) << c.text;
 }

@@ -69,6 +69,7 @@ class Account {
   }
 
   std::string base_url() const { return server.base_url(); }
+  int port() const { return server.port(); }
   std::vector<support::SeenRequest> requests() const { return server.requests(); }
   std::vector<Upload> uploads() const {
     std::lock_guard lock(mutex_);

@@ -180,4 +180,40 @@ TEST(Faults, AHangUpBeforeTheAnswerKeepsTheOutbox) {
   EXPECT_TRUE(g->connected());
 }
 
+// A redirect to another origin leaves every queued session where it was: not
+// sent there, not cleared by that server's answer, uploaded once the account
+// server answers itself again.
+TEST(Faults, ARedirectToAnotherOriginKeepsTheOutbox) {
+  const std::string taken_all = R"({"accepted":5,"rejected":[]})";
+  for (const int status : {302, 307, 308}) {
+    for (const bool other_host : {false, true}) {
+      const auto queued = test::sessions(5);
+      Link link(queued);
+      // Another port, or the same port on another loopback address.
+      support::TestServer elsewhere([&](const support::SeenRequest&) { return test::ok(taken_all); },
+                                    other_host ? "127.0.0.2" : "127.0.0.1", other_host ? link.account.port() : 0);
+      const std::string name = std::to_string(status) + " to " + elsewhere.base_url();
+      link.account.on_activity = [&](const Upload&) {
+        return Reply{.status = status, .headers = {{"Location", elsewhere.base_url() + "/api/v1/activity"}}};
+      };
+      engine::push_activity(link.shared);
+      EXPECT_TRUE(elsewhere.requests().empty()) << name;
+      EXPECT_EQ(link.account.held_count(), 0u) << name;
+      EXPECT_EQ(link.outbox_on_disk(), queued) << name;
+      {
+        auto g = link.shared.lock();
+        EXPECT_EQ(g->outbox, queued) << name;
+        EXPECT_TRUE(g->connected()) << name;
+        ASSERT_TRUE(g->sync.lastError.has_value()) << name;
+        EXPECT_NE(g->sync.lastError->find("another origin"), std::string::npos) << *g->sync.lastError;
+        EXPECT_FALSE(g->sync.lastOkAt.has_value()) << name;
+      }
+      link.account.on_activity = nullptr;
+      engine::push_activity(link.shared);
+      EXPECT_TRUE(link.outbox_on_disk().empty()) << name;
+      for (const auto& s : queued) EXPECT_EQ(link.account.held(s.id), record_of(s)) << name << " " << s.id;
+    }
+  }
+}
+
 }  // namespace

@@ -68,7 +68,7 @@ class X11Server : public testing::Test {
   void SetUp() override {
     dir_ = make_temp_dir();
     ASSERT_FALSE(dir_.empty());
-    auto server = start_xvfb(dir_ / "xvfb.log");
+    auto server = start_xvfb(dir_ / "xvfb.log", "800x600x24", server_args());
     if (!server) GTEST_SKIP() << "no X server could be started (is Xvfb installed? scripts/setup installs it)";
     xvfb_ = *server;
     env_ = session_env(xvfb_.display, dir_);
@@ -102,6 +102,8 @@ class X11Server : public testing::Test {
     return id.value_or("");
   }
 
+  virtual std::vector<std::string> server_args() const { return {}; }
+
   bool xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     return run_command(args, env_, dir_ / "xdotool.log");
@@ -112,21 +114,6 @@ class X11Server : public testing::Test {
   std::map<std::string, std::string> env_;
   Child wm_;
   std::vector<Child> windows_;
-};
-
-class X11Observer : public X11Server {
- protected:
-  void SetUp() override {
-    X11Server::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    // Openbox runs its start-up command once it handles requests; a window
-    // mapped before that (even after it has claimed the screen) can be lost.
-    const fs::path ready = dir_ / "wm-ready";
-    wm_ = spawn({"openbox", "--startup", "touch " + ready.string()}, env_, dir_ / "openbox.log");
-    ASSERT_GT(wm_.pid, 0) << "openbox did not start";
-    ASSERT_TRUE(eventually([&] { return fs::exists(ready); }))
-        << "openbox did not take over the display " << xvfb_.display;
-  }
 };
 
 struct WindowCase {
@@ -142,44 +129,87 @@ std::string host_name() {
   return name;
 }
 
-TEST_F(X11Observer, ReportsTheTitleAndExecutableOfEachWindowRaisedInTurn) {
-  const std::vector<WindowCase> cases = {
-      {"Slack.EXE", {"--net-name", "Standup – général ✓"}, "Standup – général ✓", "slack.exe", "slack"},
-      // The UTF-8 name wins over the old one.
-      {"Setup.exe.exe", {"--net-name", "Installer", "--wm-name", "Old name"}, "Installer", "setup.exe.exe", "setup"},
-      // Only the old Latin-1 name.
-      {"ÉDIT", {"--wm-name", "Café notes"}, "Café notes", "édit", "édit"},
-      // A window that names no process: the title alone.
-      {"anonymous", {"--net-name", "No process", "--no-pid"}, "No process", std::nullopt, std::nullopt},
-      // The process id of a window from another machine means nothing here.
-      {"remote", {"--net-name", "Remote", "--machine", "elsewhere.invalid"}, "Remote", std::nullopt, std::nullopt},
-      {"Local", {"--net-name", "Local", "--machine", host_name()}, "Local", "local", "local"},
-  };
-  std::vector<std::string> ids;
-  for (const auto& c : cases) ids.push_back(open_window(c.exe_file, c.args));
+class X11Observer : public X11Server {
+ protected:
+  void SetUp() override {
+    X11Server::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Openbox runs its start-up command once it handles requests; a window
+    // mapped before that (even after it has claimed the screen) can be lost.
+    const fs::path ready = dir_ / "wm-ready";
+    wm_ = spawn({"openbox", "--startup", "touch " + ready.string()}, env_, dir_ / "openbox.log");
+    ASSERT_GT(wm_.pid, 0) << "openbox did not start";
+    ASSERT_TRUE(eventually([&] { return fs::exists(ready); }))
+        << "openbox did not take over the display " << xvfb_.display;
+  }
 
-  auto sampler = observe::x11::make_sampler(xvfb_.display);
-  // Twice round, so every window is also raised after another one.
-  for (int round = 0; round < 2; ++round) {
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-      const auto& c = cases[i];
-      ASSERT_TRUE(xdotool({"windowactivate", "--sync", ids[i]})) << c.exe_file;
-      observe::Observation obs;
-      EXPECT_TRUE(eventually([&] {
-        obs = sampler->sample();
-        return obs.title == c.title;
-      }, 5s)) << c.exe_file << ": title " << obs.title.value_or("(none)");
-      EXPECT_EQ(obs.exe, c.exe) << c.exe_file;
-      EXPECT_EQ(obs.app, c.app) << c.exe_file;
-      EXPECT_TRUE(obs.can_read_titles);
-      // Nothing of the browser or microphone signals exists here.
-      EXPECT_EQ(obs.url, std::nullopt);
-      EXPECT_EQ(obs.page_title, std::nullopt);
-      EXPECT_EQ(obs.browser, std::nullopt);
-      EXPECT_FALSE(obs.mic_in_use);
-      EXPECT_TRUE(obs.mic_apps.empty());
+  // Opens a window for each case, then raises them in turn, `rounds` times
+  // over, and checks each sample against its case.
+  void expect_each_window(const std::vector<WindowCase>& cases, int rounds) {
+    std::vector<std::string> ids;
+    for (const auto& c : cases) ids.push_back(open_window(c.exe_file, c.args));
+    auto sampler = observe::x11::make_sampler(xvfb_.display);
+    for (int round = 0; round < rounds; ++round) {
+      for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", ids[i]})) << c.exe_file;
+        observe::Observation obs;
+        EXPECT_TRUE(eventually([&] {
+          obs = sampler->sample();
+          return obs.title == c.title;
+        }, 5s)) << c.exe_file << ": title " << obs.title.value_or("(none)");
+        EXPECT_EQ(obs.exe, c.exe) << c.exe_file;
+        EXPECT_EQ(obs.app, c.app) << c.exe_file;
+        EXPECT_TRUE(obs.can_read_titles);
+        // Nothing of the browser or microphone signals exists here.
+        EXPECT_EQ(obs.url, std::nullopt);
+        EXPECT_EQ(obs.page_title, std::nullopt);
+        EXPECT_EQ(obs.browser, std::nullopt);
+        EXPECT_FALSE(obs.mic_in_use);
+        EXPECT_TRUE(obs.mic_apps.empty());
+      }
     }
   }
+};
+
+TEST_F(X11Observer, ReportsTheTitleAndExecutableOfEachWindowRaisedInTurn) {
+  // Twice round, so every window is also raised after another one.
+  expect_each_window(
+      {
+          {"Slack.EXE", {"--net-name", "Standup – général ✓"}, "Standup – général ✓", "slack.exe", "slack"},
+          // The UTF-8 name wins over the old one.
+          {"Setup.exe.exe", {"--net-name", "Installer", "--wm-name", "Old name"}, "Installer", "setup.exe.exe",
+           "setup"},
+          // Only the old Latin-1 name.
+          {"ÉDIT", {"--wm-name", "Café notes"}, "Café notes", "édit", "édit"},
+          // A window that names no process (as many programs of the older
+          // toolkits do): the server knows which process made it.
+          {"Calculator", {"--wm-name", "Calculator", "--no-pid"}, "Calculator", "calculator", "calculator"},
+          {"anonymous", {"--net-name", "No process", "--no-pid", "--machine", host_name()}, "No process",
+           "anonymous", "anonymous"},
+          // The process id of a window from another machine means nothing
+          // here, announced or not.
+          {"remote", {"--net-name", "Remote", "--machine", "elsewhere.invalid"}, "Remote", std::nullopt,
+           std::nullopt},
+          {"remote-quiet", {"--net-name", "Remote quiet", "--no-pid", "--machine", "elsewhere.invalid"},
+           "Remote quiet", std::nullopt, std::nullopt},
+          {"Local", {"--net-name", "Local", "--machine", host_name()}, "Local", "local", "local"},
+      },
+      2);
+}
+
+// A server without the X-Resource extension cannot say which process made a
+// window: only the announced process id names one.
+class X11ObserverWithoutClientIds : public X11Observer {
+ protected:
+  std::vector<std::string> server_args() const override { return {"-extension", "X-Resource"}; }
+};
+
+TEST_F(X11ObserverWithoutClientIds, OnlyAWindowThatNamesItsProcessHasAnExecutable) {
+  expect_each_window({{"announced", {"--net-name", "Announced"}, "Announced", "announced", "announced"},
+                      {"Calculator", {"--wm-name", "Calculator", "--no-pid"}, "Calculator", std::nullopt,
+                       std::nullopt}},
+                     1);
 }
 
 TEST_F(X11Observer, IdleSecondsGrowWithoutInputAndFallAfterInput) {

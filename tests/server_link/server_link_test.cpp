@@ -309,33 +309,52 @@ TEST(RecordApiError, UnauthorizedAnswerFromTheServer) {
   EXPECT_EQ(g->sync.lastError, engine::kSignedOut);
 }
 
+// Server addresses must write the scheme in lower case; the application's
+// base address may write it in any case, as the URL standard reads it.
 TEST(OpenWebUrl, OpensOnlyHttpAndHttps) {
   struct Case {
     const char* url;
-    bool opens;
+    bool opens_lower;  // with SchemeCase::lower
+    bool opens_any;    // with SchemeCase::any
   } cases[] = {
-      {"https://vemlo.example/app/today?day=2026-12-17", true},
-      {"http://127.0.0.1:8080/x", true},
-      {"HTTPS://vemlo.example/", false},
-      {"Http://vemlo.example/", false},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"vemlo.example", false},
-      {" https://vemlo.example/", false},
-      {"", false},
+      {"https://vemlo.example/app/today?day=2026-12-17", true, true},
+      {"http://127.0.0.1:8080/x", true, true},
+      {"HTTPS://vemlo.example/", false, true},
+      {"Http://vemlo.example/", false, true},
+      {"hTtP://127.0.0.1:8080", false, true},
+      {"https:vemlo.example", false, false},
+      {"https:/vemlo.example", false, false},
+      {"httpx://vemlo.example/", false, false},
+      {"httpss://vemlo.example/", false, false},
+      {"HTTPSS://vemlo.example/", false, false},
+      {"ftp://vemlo.example/", false, false},
+      {"file:///etc/passwd", false, false},
+      {"FILE:///etc/passwd", false, false},
+      {"javascript:alert(1)", false, false},
+      {"vemlo.example", false, false},
+      {" https://vemlo.example/", false, false},
+      {"http", false, false},
+      {"", false, false},
   };
   for (const auto& c : cases) {
-    fake::Host host;
-    engine::open_web_url(host, c.url);
-    const auto calls = host.calls();
-    if (c.opens) {
-      ASSERT_EQ(calls.size(), 1u) << c.url;
-      EXPECT_EQ(calls[0].op, fake::HostOp::open_url);
-      EXPECT_EQ(calls[0].url, c.url);  // unchanged
-    } else {
-      EXPECT_TRUE(calls.empty()) << c.url;
+    for (const auto scheme_case : {engine::SchemeCase::lower, engine::SchemeCase::any}) {
+      const bool opens = scheme_case == engine::SchemeCase::lower ? c.opens_lower : c.opens_any;
+      fake::Host host;
+      engine::open_web_url(host, c.url, scheme_case);
+      const auto calls = host.calls();
+      if (opens) {
+        ASSERT_EQ(calls.size(), 1u) << c.url;
+        EXPECT_EQ(calls[0].op, fake::HostOp::open_url);
+        EXPECT_EQ(calls[0].url, c.url);  // unchanged
+      } else {
+        EXPECT_TRUE(calls.empty()) << c.url;
+      }
     }
   }
+  // Without a choice, the strict form.
+  fake::Host host;
+  engine::open_web_url(host, "HTTPS://vemlo.example/");
+  EXPECT_TRUE(host.calls().empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 
 #include "support/process.hpp"
+#include "support/test_server.hpp"
 
 namespace {
 
@@ -348,6 +349,98 @@ TEST_F(Desktop, QuitEndsTheRunningSpanIntoItsDayFile) {
   EXPECT_NE(days.find("notes.txt - Editor"), std::string::npos) << days;
 }
 
+// ---- the desktop's proxy settings
+
+// A proxy that only listens: it keeps the first line of every request (a
+// CONNECT for https) and answers 502, so nothing leaves this machine.
+class RecordingProxy {
+ public:
+  RecordingProxy() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 16) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+    thread_ = std::thread([this] {
+      while (true) {
+        const int c = accept(fd_, nullptr, nullptr);
+        if (c < 0 || stopping_) {
+          if (c >= 0) close(c);
+          return;
+        }
+        std::string head;
+        char buf[1024];
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
+          const ssize_t n = recv(c, buf, sizeof buf, 0);
+          if (n <= 0) break;
+          head.append(buf, static_cast<std::size_t>(n));
+        }
+        {
+          std::lock_guard lock(mutex_);
+          lines_.push_back(head.substr(0, head.find("\r\n")));
+        }
+        const std::string answer = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+        close(c);
+      }
+    });
+  }
+  ~RecordingProxy() {
+    stopping_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  RecordingProxy(const RecordingProxy&) = delete;
+  RecordingProxy& operator=(const RecordingProxy&) = delete;
+
+  int port() const { return port_; }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::thread thread_;
+};
+
+// The desktop's settings name a proxy, the environment another: the update
+// check at start goes where the desktop says.
+TEST_F(Desktop, TheUpdateCheckGoesThroughTheDesktopsProxy) {
+  RecordingProxy proxy;
+  ASSERT_GT(proxy.port(), 0);
+  Env desktop = env_;
+  desktop["XDG_CURRENT_DESKTOP"] = "GNOME";
+  desktop["GSETTINGS_BACKEND"] = "keyfile";  // under XDG_CONFIG_HOME, this test's own folder
+  const std::string port = std::to_string(proxy.port());
+  for (const std::vector<std::string>& set : std::vector<std::vector<std::string>>{
+           {"org.gnome.system.proxy", "mode", "'manual'"},
+           {"org.gnome.system.proxy.https", "host", "'127.0.0.1'"},
+           {"org.gnome.system.proxy.https", "port", port},
+       }) {
+    std::vector<std::string> argv = {"gsettings", "set"};
+    argv.insert(argv.end(), set.begin(), set.end());
+    ASSERT_TRUE(support::run_command(argv, desktop, dir_ / "gsettings.log")) << set[1];
+  }
+  start({}, {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"GSETTINGS_BACKEND", "keyfile"}});
+  const auto asked = [&] {
+    for (const auto& line : proxy.lines()) {
+      if (line.starts_with("CONNECT releases.vemlo.app:443 ")) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(settle(asked)) << "the proxy saw " << proxy.lines().size() << " requests";
+}
+
 // ---- the page through WebKitWebDriver
 
 int free_port() {
@@ -376,6 +469,23 @@ std::string json_text(const std::string& s) {
     out += c;
   }
   return out + "\"";
+}
+
+// The system's default handler for web addresses, as the test's own XDG
+// folders name it: a stand-in browser that writes the address it was given
+// into the returned file.
+fs::path install_stand_in_browser(const fs::path& dir) {
+  const fs::path opened = dir / "opened.txt";
+  fs::create_directories(dir / "data" / "applications");
+  std::ofstream(dir / "data" / "applications" / "stand-in-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
+      << "Exec=sh -c 'printf %%s \"$1\" > " << opened.string() << "' sh %u\n"
+      << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+  fs::create_directories(dir / "config");
+  std::ofstream(dir / "config" / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
+      << "x-scheme-handler/https=stand-in-browser.desktop\n";
+  return opened;
 }
 
 class Page : public Desktop {
@@ -424,6 +534,149 @@ class Page : public Desktop {
   rapidjson::Document doc_;
 };
 
+std::string file_text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Linking an account as a user does it, in the real program with the
+// session's keyring: the page's button, the pairing page in the default
+// browser, the approval, and the way back out.
+class Linking : public Page {
+ protected:
+  static constexpr const char* kToken = "dt_linked_7f3a9c";
+  static constexpr const char* kCode = "WXYZ-2345";
+
+  void SetUp() override {
+    // The account server's answers, ahead of the fixture's catch-all.
+    const std::string root = "/api/v1";
+    server_.Post(root + "/pairings", [this](const httplib::Request& req, httplib::Response& res) {
+      seen(req);
+      res.status = 201;
+      res.set_content(R"({"pairingId":"pair-1","userCode":")" + std::string(kCode) + R"(","verificationUrl":")" +
+                          verification_url() + R"(","pollSecret":"poll-1","expiresAt":"2099-01-01T00:00:00Z",)"
+                          R"("intervalSeconds":1})",
+                      "application/json");
+    });
+    // Pending until the test confirms, as the user would in the browser.
+    server_.Post(root + "/pairings/pair-1/exchange", [this](const httplib::Request& req, httplib::Response& res) {
+      seen(req);
+      if (!approved_) {
+        res.set_content(R"({"status":"pending"})", "application/json");
+        return;
+      }
+      res.set_content(R"({"status":"approved","token":")" + std::string(kToken) +
+                          R"(","device":{"id":"d1","kind":"desktop","name":"Desk","createdAt":"2026-12-17"}})",
+                      "application/json");
+    });
+    server_.Get(root + "/me", [this](const httplib::Request& req, httplib::Response& res) {
+      seen(req);
+      if (req.get_header_value("Authorization") != std::string("Bearer ") + kToken) {
+        res.status = 401;
+        res.set_content(R"({"error":{"code":"unauthorized","message":"Unknown token"}})", "application/json");
+        return;
+      }
+      res.set_content(R"({"user":{"name":"Ada Lovelace"},"device":{"id":"d1","kind":"desktop","name":"Ada's desk",)"
+                      R"("createdAt":"2026-12-17"},"settings":{"privateDomains":[],"flushIntervalSeconds":600,)"
+                      R"("idleTimeoutSeconds":300,"sessionGapSeconds":600}})",
+                      "application/json");
+    });
+    server_.Delete(root + "/me/device", [this](const httplib::Request& req, httplib::Response& res) {
+      seen(req);
+      res.status = 204;
+    });
+    Page::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    opened_ = install_stand_in_browser(dir_);
+  }
+
+  std::string verification_url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/device?code=" + kCode;
+  }
+
+  // "METHOD path" and the bearer token, "" without one, of each account request.
+  struct Seen {
+    std::string request;
+    std::string token;
+  };
+  void seen(const httplib::Request& req) {
+    const std::string auth = req.get_header_value("Authorization");
+    std::lock_guard lock(requests_mutex_);
+    account_.push_back({req.method + " " + req.path, auth.starts_with("Bearer ") ? auth.substr(7) : ""});
+  }
+  std::vector<Seen> account() {
+    std::lock_guard lock(requests_mutex_);
+    return account_;
+  }
+  bool saw(const std::string& request, const std::string& token) {
+    for (const auto& s : account())
+      if (s.request == request && s.token == token) return true;
+    return false;
+  }
+
+  // The device token as the keyring holds it; "" without an entry.
+  std::string keyring_token() {
+    return x({"secret-tool", "lookup", "service", "vemlo Desktop", "username", "device-token"});
+  }
+
+  // Clicks the first element that the XPath finds.
+  bool click(const std::string& xpath) {
+    const auto& found = post("/session/" + session_ + "/element", R"({"using":"xpath","value":)" + json_text(xpath) + "}");
+    if (!found.IsObject() || found.MemberCount() != 1 || !found.MemberBegin()->value.IsString()) return false;
+    const std::string element = found.MemberBegin()->value.GetString();
+    post("/session/" + session_ + "/element/" + element + "/click", "{}");
+    return doc_.IsObject() && doc_.HasMember("value") && doc_["value"].IsNull();
+  }
+  std::string page_text() { return run("done(document.body.innerText);"); }
+
+  fs::path opened_;
+  std::atomic<bool> approved_ = false;
+  std::vector<Seen> account_;
+};
+
+TEST_F(Linking, ConnectFromThePageThenDisconnect) {
+  ASSERT_EQ(keyring_token(), "") << "the session's keyring is not empty";
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  ASSERT_TRUE(settle([&] { return page_text().find("Log in to vemlo") != std::string::npos; })) << page_text();
+  ASSERT_TRUE(click("//button[contains(., 'Log in to vemlo')]")) << last_;
+
+  // The pairing page reaches the default browser, and the page shows the code.
+  ASSERT_TRUE(settle([&] { return !file_text(opened_).empty(); })) << "nothing reached the browser";
+  EXPECT_EQ(file_text(opened_), verification_url());
+  EXPECT_TRUE(settle([&] { return page_text().find(kCode) != std::string::npos; })) << page_text();
+  EXPECT_TRUE(settle([&] { return saw("POST /api/v1/pairings/pair-1/exchange", ""); })) << "no poll";
+  EXPECT_EQ(keyring_token(), "");
+  approved_ = true;
+
+  // Approved: the token is in the keyring, the account was asked for with it,
+  // and the page shows the account.
+  ASSERT_TRUE(settle([&] { return keyring_token() == kToken; })) << "keyring: '" << keyring_token() << "'";
+  EXPECT_TRUE(settle([&] { return saw("GET /api/v1/me", kToken); }));
+  ASSERT_TRUE(click("//*[@role='tab' and contains(., 'Settings')]")) << last_;
+  EXPECT_TRUE(settle([&] { return page_text().find("Connected as Ada Lovelace") != std::string::npos; }))
+      << page_text();
+  EXPECT_NE(page_text().find("Ada's desk"), std::string::npos) << page_text();
+  EXPECT_EQ(page_text().find("keychain"), std::string::npos) << page_text();
+  EXPECT_FALSE(saw("DELETE /api/v1/me/device", kToken)) << "the new token was revoked";
+  std::this_thread::sleep_for(500ms);  // the page paints
+  screenshot("linked");
+  const auto first = account();
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[0].request, "POST /api/v1/pairings");
+  EXPECT_EQ(first[0].token, "");
+  EXPECT_EQ(first[1].request, "POST /api/v1/pairings/pair-1/exchange");
+
+  // Disconnect: the server forgets the device, the keyring entry goes, the page
+  // offers to connect again.
+  ASSERT_TRUE(click("//button[contains(., 'Disconnect')]")) << last_;
+  EXPECT_TRUE(settle([&] { return saw("DELETE /api/v1/me/device", kToken); }));
+  EXPECT_TRUE(settle([&] { return keyring_token().empty(); })) << "keyring: '" << keyring_token() << "'";
+  EXPECT_TRUE(settle([&] { return page_text().find("Connect to vemlo") != std::string::npos; })) << page_text();
+  EXPECT_EQ(state_json().find(kToken), std::string::npos) << "the token reached a file";
+  std::this_thread::sleep_for(500ms);
+  screenshot("unlinked");
+}
+
 TEST_F(Page, StateAnswersThroughTheBridge) {
   post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
   const std::string state = run("window.vemlo.invoke('state').then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));");
@@ -459,16 +712,7 @@ TEST_F(Page, StateAnswersThroughTheBridge) {
 // The system's default handler for web addresses opens them: here a stand-in
 // browser registered for http in the test's own XDG folders.
 TEST_F(Page, OpenVemloHandsTheAddressToTheDefaultBrowser) {
-  const fs::path opened = dir_ / "opened.txt";
-  fs::create_directories(dir_ / "data" / "applications");
-  std::ofstream(dir_ / "data" / "applications" / "stand-in-browser.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
-      << "Exec=sh -c 'printf %%s \"$1\" > " << opened.string() << "' sh %u\n"
-      << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
-  fs::create_directories(dir_ / "config");
-  std::ofstream(dir_ / "config" / "mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
-      << "x-scheme-handler/https=stand-in-browser.desktop\n";
+  const fs::path opened = install_stand_in_browser(dir_);
   post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
   EXPECT_EQ(run("window.vemlo.invoke('act', {action: {type: 'open-vemlo'}}).then(() => done('ok'));"), "ok");
   EXPECT_TRUE(settle([&] { return fs::exists(opened) && fs::file_size(opened) > 0; }));
@@ -504,6 +748,293 @@ TEST_F(Page, PolicyRefusesInlineScriptEvalAndOutsideFetches) {
   EXPECT_NE(got.find(R"("fetched":"refused")"), std::string::npos) << got;
   EXPECT_EQ(got.find(R"("violations":0)"), std::string::npos) << got;
   for (const auto& path : requests()) EXPECT_NE(path, "/ping");
+}
+
+// ---- the view keeps to the program's page
+
+// Another local origin with a page of its own, and a page on disk: the view
+// must show neither, whatever asks it to.
+class Navigation : public Page {
+ protected:
+  static constexpr const char* kPage = "vemlo://localhost/index.html";
+
+  void SetUp() override {
+    Page::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::ofstream(dir_ / "elsewhere.html") << "<!doctype html><title>elsewhere</title><p>a file</p>";
+  }
+
+  std::string elsewhere() const { return elsewhere_.base_url() + "/elsewhere"; }
+  std::string file_page() const { return "file://" + (dir_ / "elsewhere.html").string(); }
+  // What reached the other origin: nothing, when the view kept to its page.
+  std::string elsewhere_reached() const {
+    std::string out;
+    for (const auto& r : elsewhere_.requests()) out += r.method + " " + r.target + "\n";
+    return out;
+  }
+
+  void open_page() { post("/session/" + session_ + "/url", std::string(R"({"url":")") + kPage + "\"}"); }
+  // The address WebDriver sees the view at.
+  std::string where() {
+    auto r = client_->Get("/session/" + session_ + "/url");
+    rapidjson::Document d;
+    d.Parse(r ? r->body.c_str() : "");
+    return d.IsObject() && d.HasMember("value") && d["value"].IsString() ? d["value"].GetString() : "(none)";
+  }
+  // The document's address and what its door answers.
+  std::string page_and_door() {
+    return run("window.vemlo.invoke('state').then((s) => done(location.href + ' ' + s.version),"
+               " (e) => done(location.href + ' error: ' + e));");
+  }
+  std::string page_with_door() const { return std::string(kPage) + " 2.3.0"; }
+
+  support::TestServer elsewhere_{[](const support::SeenRequest&) {
+    return support::Reply{.body = "<!doctype html><title>elsewhere</title><p>elsewhere</p>",
+                          .content_type = "text/html"};
+  }};
+};
+
+TEST_F(Navigation, TheDocumentCannotTakeTheViewElsewhere) {
+  open_page();
+  ASSERT_EQ(page_and_door(), page_with_door());
+  struct Way {
+    const char* name;
+    const char* script;
+  };
+  const Way ways[] = {
+      {"location", "location.href = TARGET;"},
+      {"link", "const a = document.createElement('a'); a.href = TARGET; document.body.appendChild(a); a.click();"},
+      {"form", "const f = document.createElement('form'); f.method = 'get'; f.action = TARGET;"
+               " document.body.appendChild(f); f.submit();"},
+  };
+  for (const std::string& target :
+       {elsewhere(), file_page(), std::string("vemlo://localhost:1/index.html"), std::string("about:blank")}) {
+    for (const auto& way : ways) {
+      open_page();  // each way from the page itself, even after a failure
+      const std::string script = std::regex_replace(way.script, std::regex("TARGET"), json_text(target)) +
+                                 " setTimeout(() => done(location.href + ' ' + typeof window.vemlo), 1000);";
+      EXPECT_EQ(run(script), std::string(kPage) + " object") << way.name << " to " << target;
+    }
+  }
+  EXPECT_EQ(where(), kPage);
+  EXPECT_EQ(page_and_door(), page_with_door());
+  EXPECT_EQ(elsewhere_reached(), "");
+  screenshot("navigation-refused");
+}
+
+TEST_F(Navigation, WebDriverCannotTakeTheViewElsewhereEither) {
+  open_page();
+  post("/session/" + session_ + "/timeouts", R"({"pageLoad":5000})");
+  for (const std::string& target : {elsewhere(), file_page()}) {
+    post("/session/" + session_ + "/url", R"({"url":)" + json_text(target) + "}");
+    EXPECT_EQ(where(), kPage) << target << ": " << last_;
+    EXPECT_EQ(page_and_door(), page_with_door()) << target;
+  }
+  EXPECT_EQ(elsewhere_reached(), "");
+}
+
+TEST_F(Navigation, ANewWindowForAWebAddressGoesToTheBrowser) {
+  const fs::path opened = install_stand_in_browser(dir_);
+  open_page();
+  const std::string links = R"JS(
+    for (const [id, href] of [['web', WEB], ['file', FILE]]) {
+      const a = document.createElement('a');
+      a.id = id; a.href = href; a.target = '_blank'; a.textContent = id;
+      a.style.cssText = 'position:fixed;left:20px;z-index:99999;font-size:30px;background:#fff;top:' +
+                        (id === 'web' ? 60 : 120) + 'px';
+      document.body.appendChild(a);
+    }
+    done('ok');
+  )JS";
+  const std::string web = elsewhere() + "?in=browser";
+  ASSERT_EQ(run(std::regex_replace(std::regex_replace(links, std::regex("WEB"), json_text(web)), std::regex("FILE"),
+                                   json_text(file_page()))),
+            "ok");
+  // A click as a person makes it: WebDriver's element click.
+  const auto click = [&](const char* id) {
+    const auto& found = post("/session/" + session_ + "/element",
+                             std::string(R"({"using":"css selector","value":"#)") + id + "\"}");
+    ASSERT_TRUE(found.IsObject() && found.MemberBegin() != found.MemberEnd()) << last_;
+    const std::string element = found.MemberBegin()->value.GetString();
+    post("/session/" + session_ + "/element/" + element + "/click", "{}");
+  };
+  click("file");
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(fs::exists(opened)) << "a file address reached the browser";
+  click("web");
+  EXPECT_TRUE(settle([&] { return fs::exists(opened) && fs::file_size(opened) > 0; }));
+  std::ifstream in(opened);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), web);
+  auto handles = client_->Get("/session/" + session_ + "/window/handles");
+  ASSERT_TRUE(handles);
+  rapidjson::Document d;
+  d.Parse(handles->body.c_str());
+  ASSERT_TRUE(d.IsObject() && d.HasMember("value") && d["value"].IsArray()) << handles->body;
+  EXPECT_EQ(d["value"].Size(), 1u) << handles->body;
+  EXPECT_EQ(page_and_door(), page_with_door());
+  EXPECT_EQ(elsewhere_reached(), "");
+}
+
+// WebDriver itself can still show an empty document (about:blank): the one
+// document besides the page the view can hold. It has no door, and the
+// bridge gives it nothing: no state, no action.
+TEST_F(Navigation, ADocumentThatIsNotThePageHasNoDoorAndTheBridgeRefusesIt) {
+  post("/session/" + session_ + "/url", R"({"url":"about:blank"})");
+  ASSERT_EQ(where(), "about:blank");
+  EXPECT_EQ(run("done(typeof window.vemlo + ' ' + typeof window.__vemloEmit)"), "undefined undefined");
+  const std::string post_to_bridge =
+      "window.webkit.messageHandlers.bridge.postMessage(MESSAGE)"
+      ".then((t) => done('answered ' + t), (e) => done('refused: ' + (e.message || e)));";
+  for (const char* message : {R"({command: 'state', args: {}})",
+                              R"({command: 'act', args: {action: {type: 'set-paused', paused: true}}})",
+                              R"({command: 'plugin:window|start_dragging', args: {}})", "'state'"}) {
+    EXPECT_EQ(run(std::regex_replace(post_to_bridge, std::regex("MESSAGE"), message)),
+              "refused: the bridge answers the program's page only")
+        << message;
+  }
+  open_page();
+  EXPECT_EQ(page_and_door(), page_with_door());
+  EXPECT_EQ(run("window.vemlo.invoke('state').then((s) => done(String(s.prefs.paused)));"), "false");
+  EXPECT_EQ(state_json().find(R"("paused":true)"), std::string::npos) << state_json();
+}
+
+// A file dragged from another program and dropped on the window, as from a
+// file manager: a real drag over X between two processes.
+TEST_F(Navigation, AFileDroppedOnTheWindowLeavesThePage) {
+  open_page();
+  ASSERT_EQ(run("window.__dragged = 0; document.addEventListener('dragenter', () => { window.__dragged++; });"
+                " done('ok');"),
+            "ok");
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(xdotool({"windowmove", "--sync", id, "20", "40"}));
+  const std::string i = info(id);
+  const int to_x = field(i, "Absolute upper-left X") + field(i, "Width") / 2;
+  const int to_y = field(i, "Absolute upper-left Y") + field(i, "Height") / 2;
+
+  Child& source = children_.emplace_back(spawn({(build_dir() / "tests" / "shell" / "x11_drag_source").string(),
+                                                (dir_ / "elsewhere.html").string()},
+                                               env_, dir_ / "drag.log", true));
+  const auto source_id = support::read_line(source.out, 10s);
+  ASSERT_TRUE(source_id) << "the drag source did not start";
+  ASSERT_TRUE(xdotool({"windowmove", "--sync", *source_id, "800", "300"}));
+  ASSERT_TRUE(settle([&] { return info(*source_id).find("IsViewable") != std::string::npos; }));
+  const std::string s = info(*source_id);
+  const int from_x = field(s, "Absolute upper-left X") + field(s, "Width") / 2;
+  const int from_y = field(s, "Absolute upper-left Y") + field(s, "Height") / 2;
+
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(from_x), std::to_string(from_y)}));
+  ASSERT_TRUE(xdotool({"mousedown", "1"}));
+  constexpr int kSteps = 20;
+  for (int step = 1; step <= kSteps; ++step) {
+    const int px = from_x + (to_x - from_x) * step / kSteps;
+    const int py = from_y + (to_y - from_y) * step / kSteps;
+    xdotool({"mousemove", std::to_string(px), std::to_string(py)});
+    std::this_thread::sleep_for(50ms);
+  }
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(xdotool({"mouseup", "1"}));
+  std::this_thread::sleep_for(1500ms);
+  // The drag reached the page, and the page is still there with its door.
+  EXPECT_EQ(run("done(location.href + ' ' + (window.__dragged > 0))"), std::string(kPage) + " true");
+  EXPECT_EQ(page_and_door(), page_with_door());
+  screenshot("dropped-file");
+}
+
+// ---- the page let go while the window stays minimized
+
+// The names of the program's child processes (the kernel's short names).
+std::vector<std::string> child_names(pid_t pid) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    pid_t child = 0;
+    while (children >> child) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      out.push_back(name);
+    }
+  }
+  return out;
+}
+
+int web_processes(pid_t pid) {
+  return static_cast<int>(std::ranges::count_if(child_names(pid), [](const std::string& n) {
+    return n.starts_with("WebKitWebProces");
+  }));
+}
+
+class Resting : public Desktop {
+ protected:
+  // The window's own pixels, as PNG bytes: equal bytes, equal pictures.
+  std::string window_picture(const std::string& id, const std::string& name) {
+    const fs::path out = dir_ / (name + ".png");
+    support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string(), id}, env_,
+                         dir_ / "x.log");
+    fs::create_directories(build_dir() / "shell-screenshots");
+    std::error_code ec;
+    fs::copy_file(out, build_dir() / "shell-screenshots" / (name + ".png"), fs::copy_options::overwrite_existing, ec);
+    return file_text(out);
+  }
+
+  // The page's first paint in the window, within the probe's limit.
+  bool painted() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    return support::run_command({(build_dir() / "bench" / "shell_paint_probe").string(), std::to_string(ns), "30"},
+                                env_, dir_ / "paint.log");
+  }
+
+  bool paused_on_the_tray() {
+    const auto icon = tray_icon();
+    if (!icon) return false;
+    xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    xdotool({"key", "Down", "Down", "Down", "Return"});
+    return settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; });
+  }
+};
+
+// Minimized for longer than the program waits, the page's web process ends;
+// shown again (from the taskbar, or by a second start), the page is back,
+// painted as it was, and it still hears the program.
+TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
+  const pid_t pid = start().pid;  // children_ grows below: keep no reference into it
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(painted());
+  ASSERT_TRUE(settle([&] { return web_processes(pid) == 1; })) << testing::PrintToString(child_names(pid));
+  std::this_thread::sleep_for(1s);
+  const std::string before = window_picture(id, "resting-before");
+  ASSERT_FALSE(before.empty());
+
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"taskbar", [&] { xdotool({"windowactivate", id}); }},
+      {"second-start", [&] { start(); }},
+  };
+  for (const auto& [way, show] : ways) {
+    ASSERT_TRUE(xdotool({"windowminimize", id}));
+    ASSERT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
+    // Not at once: a quick look elsewhere keeps the page.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(web_processes(pid), 1) << way;
+    EXPECT_TRUE(eventually([&] { return web_processes(pid) == 0; }, 90s))
+        << way << ": " << testing::PrintToString(child_names(pid));
+    show();
+    ASSERT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; })) << way;
+    EXPECT_TRUE(settle([&] { return web_processes(pid) == 1; })) << way;
+    EXPECT_TRUE(painted()) << way;
+    // The page asked the program for its state again and shows it as before.
+    EXPECT_TRUE(settle([&] { return window_picture(id, "resting-" + way) == before; })) << way;
+  }
+  // Still answering: a change made from the tray reaches the page, which redraws.
+  ASSERT_TRUE(paused_on_the_tray());
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(settle([&] { return window_picture(id, "resting-paused") != before; }));
+  EXPECT_FALSE(support::wait_exit(pid, 0ms)) << "the program ended";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/clock.hpp"
+#include "engine/server_link.hpp"
 #include "engine/snapshot.hpp"
 #include "shell/assets.hpp"
 #include "shell/fakes.hpp"
@@ -10,6 +11,8 @@
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/state_json.hpp"
+#include "support/fake_credentials.hpp"
+#include "support/fixed_proxies.hpp"
 #include "support/temp_dir.hpp"
 #include "text/text.hpp"
 
@@ -87,7 +90,7 @@ class Setup : public ::testing::Test {
             .hostname = "box", .args = std::move(args)};
   }
   shell::Workers workers() {
-    return {.read_token = [this] { return token; },
+    return {.credentials = credentials,
             .observer = [this](engine::Shared) { started.push_back("observer"); },
             .agents = [this](engine::Shared) { started.push_back("agents"); },
             .server = [this](engine::Shared) { started.push_back("server"); }};
@@ -101,7 +104,7 @@ class Setup : public ::testing::Test {
   support::TempDir dir;
   fake::Shell shell;
   std::vector<std::string> started;
-  std::optional<std::string> token;
+  std::shared_ptr<fake::Credentials> credentials = std::make_shared<fake::Credentials>();
 };
 
 TEST_F(Setup, FreshStart) {
@@ -128,10 +131,70 @@ TEST_F(Setup, FreshStart) {
 }
 
 TEST_F(Setup, HiddenStartsMinimizedAndTokenIsRead) {
-  token = "secret";
+  credentials->put("secret");
   ASSERT_TRUE(shell::setup(shell.app, env({"vemlo-desktop", "--hidden"}), workers()));
   EXPECT_EQ(shell.platform.window_log, (std::vector<std::string>{"minimize", "show"}));
   EXPECT_EQ(shell.app.shared()->lock()->device_token, "secret");
+}
+
+// The shell's proxy settings reach every request the engine makes; without
+// them the handles leave the choice to the environment.
+TEST_F(Setup, TheProxySettingsReachTheApiHandles) {
+  const auto proxies = std::make_shared<const support::FixedProxies>(net::Route{});
+  shell::Environment e = env();
+  e.proxies = proxies;
+  ASSERT_TRUE(shell::setup(shell.app, e, workers()));
+  EXPECT_EQ(engine::api_context(*shell.app.shared(), true).http_client.proxies, proxies);
+  EXPECT_EQ(engine::api_context(*shell.app.shared(), false).http_client.proxies, proxies);
+
+  fake::Shell plain;
+  ASSERT_TRUE(shell::setup(plain.app, env(), workers()));
+  EXPECT_EQ(engine::api_context(*plain.app.shared(), true).http_client.proxies, nullptr);
+}
+
+// The engine writes and deletes the token in the store set-up read it from:
+// a disconnect must leave nothing for the next start to read.
+TEST_F(Setup, TheEngineKeepsTheStoreTheTokenCameFrom) {
+  credentials->put("secret");
+  ASSERT_TRUE(shell::setup(shell.app, env(), workers()));
+  const engine::Shared& shared = *shell.app.shared();
+  {
+    auto g = shared.lock();
+    EXPECT_EQ(g->device_token, "secret");
+    EXPECT_EQ(g->credentials, credentials);
+  }
+  engine::disconnect(shared, false);
+  EXPECT_FALSE(credentials->secret());
+  EXPECT_EQ(credentials->log(), (std::vector<std::string>{"open", "read", "open", "remove"}));
+}
+
+TEST_F(Setup, TokenAsTheStoreAnswers) {
+  struct Case {
+    const char* name;
+    bool has_store;
+    bool available;
+    std::optional<std::string> stored;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"stored token", true, true, "tok en \u00e9", "tok en \u00e9"},
+      {"empty text", true, true, "", std::nullopt},
+      {"no entry", true, true, std::nullopt, std::nullopt},
+      {"store refuses the entry", true, false, "secret", std::nullopt},
+      {"no store on this system", false, true, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fake::Shell fresh;
+    auto store = std::make_shared<fake::Credentials>();
+    store->available = c.available;
+    if (c.stored) store->put(*c.stored);
+    auto w = workers();
+    w.credentials = c.has_store ? store : nullptr;
+    ASSERT_TRUE(shell::setup(fresh.app, env(), w)) << c.name;
+    auto g = fresh.app.shared()->lock();
+    EXPECT_EQ(g->device_token, c.want) << c.name;
+    EXPECT_EQ(g->credentials, w.credentials) << c.name;
+  }
 }
 
 TEST_F(Setup, HiddenWithoutAWindowStillSucceeds) {

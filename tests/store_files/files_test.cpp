@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "engine/store_days.hpp"
@@ -18,6 +19,7 @@
 #include "engine/store_filing.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
+#include "support/engine.hpp"
 #include "support/spans.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
@@ -96,6 +98,120 @@ TEST(Layout, PreparingCreatesTheHistoryFolderWithItsParents) {
   EXPECT_TRUE(fs::is_directory(f.history_dir));
 }
 
+#ifndef _WIN32  // POSIX modes; Windows folders take their owner's rights
+// ---- private to the user --------------------------------------------------
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+struct ModeCase {
+  fs::path path;
+  mode_t want;
+};
+
+void expect_modes(const std::vector<ModeCase>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(mode_of(c.path), c.want) << c.path << std::oct << " has mode " << mode_of(c.path) << ", not " << c.want;
+  }
+}
+
+// The user's umask for one test.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : before_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(before_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t before_;
+};
+
+TEST(Privacy, FoldersAndFilesAreCreatedForTheUserAlone) {
+  const ScopedUmask nothing_masked(0);
+  support::TempDir dir;
+  const fs::path app = dir / "share" / "app";
+  engine::Engine e = support::engine_in(app);
+  const std::int64_t t = utc_ms(2026, 3, 8, 9);
+  e.outbox = {support::session("s1")};
+  e.outbox_dirty = true;
+  store::record_span(e, span("a", t, t + 60'000), t + 60'000);
+  const fs::path day = store::day_file(e.history_dir, store::day_key(t));
+  expect_modes({{dir / "share", 0700},
+                {app, 0700},
+                {e.data_dir, 0700},
+                {e.history_dir, 0700},
+                {e.data_dir / "state.json", 0600},
+                {e.data_dir / "outbox.json", 0600},
+                {day, 0600}});
+  // Clearing the history makes the folder anew, as private as before.
+  store::clear_history(e);
+  store::record_span(e, span("b", t + 120'000, t + 180'000), t + 180'000);
+  expect_modes({{e.history_dir, 0700}, {day, 0600}});
+}
+
+TEST(Privacy, OpeningTheDataFolderClosesWhatEarlierVersionsLeftOpen) {
+  support::TempDir dir;
+  const fs::path app = dir / "app", data = app / "data", history = data / "history";
+  const fs::path outside = dir / "outside", outside_file = dir / "outside.json";
+  for (const auto& folder : {history / "sub", outside}) fs::create_directories(folder);
+  for (const auto& file : {data / "state.json", data / "outbox.json", data / "state.json.tmp",
+                           history / "2026-03-08.json", history / "sub" / "deeper.json", outside / "x.json",
+                           outside_file}) {
+    write_text(file, "[]");
+  }
+  for (const auto& folder : {app, data, history, history / "sub", outside}) fs::permissions(folder, fs::perms(0755));
+  for (const auto& file : {data / "state.json", data / "outbox.json", data / "state.json.tmp",
+                           history / "2026-03-08.json", history / "sub" / "deeper.json", outside / "x.json",
+                           outside_file}) {
+    fs::permissions(file, fs::perms(0644));
+  }
+  // Links to places outside the tree, and a pipe: none of them is followed
+  // or opened.
+  fs::create_symlink(outside_file, data / "link.json");
+  fs::create_directory_symlink(outside, history / "linked");
+  ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0644), 0);
+
+  const auto f = store::prepare_folders(app);
+
+  EXPECT_EQ(f.history_dir, history);
+  expect_modes({{app, 0700},
+                {data, 0700},
+                {history, 0700},
+                {history / "sub", 0700},
+                {data / "state.json", 0600},
+                {data / "outbox.json", 0600},
+                {data / "state.json.tmp", 0600},
+                {history / "2026-03-08.json", 0600},
+                // Below the day files' level nothing is the program's.
+                {history / "sub" / "deeper.json", 0644},
+                {outside, 0755},
+                {outside / "x.json", 0644},
+                {outside_file, 0644},
+                {data / "pipe", 0644}});
+  EXPECT_TRUE(fs::is_symlink(data / "link.json"));
+  EXPECT_TRUE(fs::is_symlink(history / "linked"));
+}
+
+TEST(Privacy, AnApplicationFolderThatIsALinkIsNotChangedThroughIt) {
+  support::TempDir dir;
+  const fs::path elsewhere = dir / "elsewhere", app = dir / "app";
+  fs::create_directories(elsewhere / "data" / "history");
+  write_text(elsewhere / "data" / "state.json", "{}");
+  fs::permissions(elsewhere, fs::perms(0755));
+  fs::permissions(elsewhere / "data", fs::perms(0755));
+  fs::permissions(elsewhere / "data" / "state.json", fs::perms(0644));
+  fs::create_directory_symlink(elsewhere, app);
+
+  const auto f = store::prepare_folders(app);
+  EXPECT_TRUE(fs::is_directory(f.history_dir));  // the program still works through it
+  expect_modes({{elsewhere, 0755}, {elsewhere / "data", 0755}, {elsewhere / "data" / "state.json", 0644}});
+}
+#endif
+
 // ---- write_json_file -------------------------------------------------------
 
 TEST_F(DataFolder, WriteReplacesTheFileWholeThroughATemporaryFile) {
@@ -112,19 +228,23 @@ TEST_F(DataFolder, WriteReplacesTheFileWholeThroughATemporaryFile) {
 }
 
 TEST_F(DataFolder, AFailedWriteLeavesTheOldFileAndReportsNothing) {
-  store::write_json_file(data("outbox.json"), "[1]");
-  // The temporary file's place is taken by a folder: the write cannot start.
+  EXPECT_TRUE(store::write_json_file(data("outbox.json"), "[1]"));
+  // The temporary file's place is taken by a folder: the write cannot start,
+  // and the folder is not the write's to remove.
   fs::create_directory(data("outbox.json.tmp"));
-  store::write_json_file(data("outbox.json"), "[2]");
+  EXPECT_FALSE(store::write_json_file(data("outbox.json"), "[2]"));
   EXPECT_EQ(text_of(data("outbox.json")), "[1]");
-  // The target is a folder: the rename fails and the folder stays.
+  EXPECT_TRUE(fs::is_directory(data("outbox.json.tmp")));
+  // The target is a folder: the rename fails, the folder stays, and the
+  // written temporary file goes.
   fs::remove(data("outbox.json.tmp"));
   fs::create_directory(data("state.json"));
   fs::create_directory(data("state.json") / "inside");
-  store::write_json_file(data("state.json"), "{}");
+  EXPECT_FALSE(store::write_json_file(data("state.json"), "{}"));
   EXPECT_TRUE(fs::is_directory(data("state.json") / "inside"));
+  EXPECT_FALSE(fs::exists(data("state.json.tmp")));
   // No folder at all.
-  store::write_json_file(dir_ / "gone" / "state.json", "{}");
+  EXPECT_FALSE(store::write_json_file(dir_ / "gone" / "state.json", "{}"));
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
@@ -362,17 +482,29 @@ TEST_F(DataFolder, ClearingTheHistoryDeletesEveryDayFileAndTheCache) {
 
 // ---- a folder that is gone, blocked or holds garbage ---------------------
 
-TEST_F(DataFolder, SavingIntoARemovedFolderDoesNothingUntilTheFolderIsBack) {
+TEST_F(DataFolder, SavingIntoARemovedFolderKeepsEverythingMarkedUntilTheFolderIsBack) {
   fs::remove_all(e_.data_dir);
   const std::int64_t t = utc_ms(2026, 3, 8, 9);
   e_.outbox_dirty = true;
-  store::record_span(e_, span("a", t, t + 60'000), t + 60'000);
-  EXPECT_FALSE(e_.state_dirty);
-  EXPECT_FALSE(e_.outbox_dirty);
-  EXPECT_TRUE(e_.dirty_days.empty());
+  const Span a = span("a", t, t + 60'000);
+  store::record_span(e_, a, t + 60'000);
+  store::save(e_);
+  EXPECT_TRUE(e_.state_dirty);
+  EXPECT_TRUE(e_.outbox_dirty);
+  EXPECT_EQ(e_.dirty_days, std::set<std::string>{"2026-03-08"});
   EXPECT_FALSE(fs::exists(e_.data_dir));
 
-  // Clearing the history brings the folders back, and later saves write again.
+  // The folder is back: the next save writes what waited, with no change.
+  store::prepare_folders(dir_.path());
+  store::save(e_);
+  EXPECT_EQ(text_of(data("state.json")), store::write_state(e_.state()));
+  EXPECT_EQ(text_of(data("outbox.json")), sessions_json(e_.outbox));
+  EXPECT_EQ(store::read_spans(store::day_file(e_.history_dir, "2026-03-08")), std::vector<Span>{a});
+  EXPECT_FALSE(e_.state_dirty || e_.outbox_dirty);
+  EXPECT_TRUE(e_.dirty_days.empty());
+
+  // Clearing the history brings the folders back too, and later saves write.
+  fs::remove_all(e_.data_dir);
   store::clear_history(e_);
   store::record_span(e_, span("b", t + 120'000, t + 180'000), t + 180'000);
   EXPECT_TRUE(fs::exists(data("state.json")));
@@ -394,8 +526,8 @@ TEST_F(DataFolder, ADataFolderBlockedByAFileNeverStopsTheProgram) {
   store::end_open_span(e, true, 2'000'000);
   store::prune_history(f.history_dir, 2'000'000);
   EXPECT_EQ(store::day(e, store::day_key(1'000'000)).size(), 1u);  // kept in memory
-  EXPECT_FALSE(e.state_dirty);
-  EXPECT_TRUE(e.dirty_days.empty());
+  EXPECT_TRUE(e.state_dirty);  // still waiting to be written
+  EXPECT_EQ(e.dirty_days, std::set<std::string>{store::day_key(1'000'000)});
   EXPECT_EQ(text_of(blocker), "x");
 }
 

@@ -138,12 +138,16 @@ struct Xvfb {
 };
 
 // Xvfb picks a free display number itself and writes it to the descriptor it
-// is given, so parallel tests never race for a number.
-inline std::optional<Xvfb> start_xvfb(const fs::path& log, const std::string& screen = "800x600x24") {
+// is given, so parallel tests never race for a number. `extra` goes on the
+// server's command line (say, "-extension NAME" to run without one).
+inline std::optional<Xvfb> start_xvfb(const fs::path& log, const std::string& screen = "800x600x24",
+                                      const std::vector<std::string>& extra = {}) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
-  Child c = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                  {}, log, false, fds[1]);
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                   "-nolisten", "tcp", "-noreset"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  Child c = spawn(args, {}, log, false, fds[1]);
   close(fds[1]);
   if (c.pid <= 0) {
     close(fds[0]);

@@ -15,6 +15,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <functional>
@@ -62,7 +63,10 @@ class TestServer {
  public:
   using Handler = std::function<Reply(const SeenRequest&)>;
 
-  explicit TestServer(Handler handler = {}) : handler_(std::move(handler)) {
+  // On another loopback address (127.0.0.2) or a chosen port when a test
+  // needs a second origin that differs in just that.
+  explicit TestServer(Handler handler = {}, std::string host = "127.0.0.1", int port = 0)
+      : handler_(std::move(handler)), host_(std::move(host)) {
     // A proxy named by the machine's environment must not stand between the
     // tests and their own server.
     default_env("no_proxy", "127.0.0.1,localhost");
@@ -74,7 +78,11 @@ class TestServer {
     server_.Patch(any, serve);
     server_.Delete(any, serve);
     server_.Options(any, serve);
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = port == 0 ? server_.bind_to_any_port(host_) : (server_.bind_to_port(host_, port) ? port : -1);
+    if (port_ < 0) {
+      std::fprintf(stderr, "test server: cannot listen on %s:%d\n", host_.c_str(), port);
+      std::abort();
+    }
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -98,7 +106,7 @@ class TestServer {
   }
 
   int port() const { return port_; }
-  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base_url() const { return "http://" + host_ + ":" + std::to_string(port_); }
 
   std::vector<SeenRequest> requests() const {
     std::lock_guard lock(mutex_);
@@ -151,6 +159,7 @@ class TestServer {
   std::condition_variable wake_;
   bool stopping_ = false;
   Handler handler_;
+  std::string host_;
   std::vector<SeenRequest> seen_;
   int port_ = 0;
   std::thread thread_;

@@ -46,6 +46,56 @@ inline std::string from_base64(std::string_view b64) {
 
 inline std::vector<unsigned char> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
+#ifdef _WIN32
+// A Windows test program cannot start the build machine's minisign tool: the
+// same files are made here with libsodium, as that tool lays them out (an
+// 8-byte key id; "Ed" signs the bytes, "ED" their BLAKE2b-512 hash; the global
+// signature covers the signature and the trusted comment).
+class ReleaseKit {
+ public:
+  explicit ReleaseKit(const std::filesystem::path&) {
+    if (sodium_init() < 0) ADD_FAILURE() << "libsodium did not start";
+    crypto_sign_keypair(public_key_, secret_key_);
+    randombytes_buf(key_id_, sizeof key_id_);
+  }
+
+  std::string public_key() const {
+    const std::string key = "Ed" + bytes(key_id_) + bytes(public_key_);
+    return to_base64("untrusted comment: minisign public key\n" + to_base64(key) + "\n");
+  }
+
+  std::string sign(std::string_view package, bool legacy = false, const std::string& trusted = "release") const {
+    std::string message(package);
+    if (!legacy) {
+      unsigned char hash[crypto_generichash_BYTES_MAX];
+      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(package.data()), package.size(),
+                         nullptr, 0);
+      message = bytes(hash);
+    }
+    const std::string signature = sign_bytes(message);
+    const std::string global = sign_bytes(signature + trusted);
+    return to_base64("untrusted comment: signature from minisign secret key\n" +
+                     to_base64(std::string(legacy ? "Ed" : "ED") + bytes(key_id_) + signature) + "\ntrusted comment: " +
+                     trusted + "\n" + to_base64(global) + "\n");
+  }
+
+ private:
+  template <std::size_t N>
+  static std::string bytes(const unsigned char (&b)[N]) {
+    return std::string(reinterpret_cast<const char*>(b), N);
+  }
+  std::string sign_bytes(const std::string& message) const {
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         secret_key_);
+    return bytes(sig);
+  }
+
+  unsigned char public_key_[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secret_key_[crypto_sign_SECRETKEYBYTES];
+  unsigned char key_id_[8];
+};
+#else
 class ReleaseKit {
  public:
   // Every path is the test's own temporary folder, never outside input.
@@ -72,5 +122,6 @@ class ReleaseKit {
   std::filesystem::path dir_;
   int count_ = 0;
 };
+#endif
 
 }  // namespace support

@@ -11,6 +11,8 @@
 #include "shell/app.hpp"
 #include "shell/gtk/desktop.hpp"
 #include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/proxies.hpp"
+#include "shell/gtk/rest.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
 #include "shell/update_flow.hpp"
@@ -26,9 +28,11 @@ struct Program {
   GtkApplication* application = nullptr;
   std::unique_ptr<gtk::Desktop> desktop;
   gtk::GtkDialogs dialogs;
+  std::shared_ptr<const gtk::DesktopProxies> proxies;
   std::unique_ptr<App> app;
   std::unique_ptr<gtk::Web> web;
   std::unique_ptr<gtk::MainWindow> window;
+  std::unique_ptr<gtk::Rest> rest;
   bool set_up = false;
 };
 
@@ -38,16 +42,23 @@ int start(Program& p) {
   p.web = std::make_unique<gtk::Web>(app, [&p] {
     if (p.window) p.window->start_dragging();
   });
-  GtkWidget* view = p.web->create_view([&p] {
+  const auto close_window = [&p] {
     if (p.window) p.window->close();
-  });
-  p.window = std::make_unique<gtk::MainWindow>(p.application, app.context().window, view);
+  };
+  p.window = std::make_unique<gtk::MainWindow>(p.application, app.context().window, p.web->create_view(close_window));
+  p.rest = std::make_unique<gtk::Rest>(
+      p.window->widget(), [&p] { p.web->release_view(); },
+      [&p, close_window] {
+        // A fresh page asks for the current state itself, as at start.
+        if (p.web->has_view()) return;
+        p.window->put_view(p.web->create_view(close_window));
+      });
   p.desktop->attach(p.web.get(), p.window.get());
   p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
 
   const auto data_dir =
       store::linux_app_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), app.context().identifier);
-  if (!setup_program(app, data_dir, p.args)) return 1;
+  if (!setup_program(app, data_dir, p.args, p.proxies)) return 1;
   p.set_up = true;
   return 0;
 }
@@ -70,7 +81,11 @@ int run(int argc, char** argv) {
   g_set_application_name(context.product_name.c_str());
   p.desktop = std::make_unique<gtk::Desktop>(p.application, context.identifier, context.product_name);
   p.app = std::make_unique<App>(std::move(context), *p.desktop, p.dialogs);
-  p.app->set_updates(update_flow(*p.app, p.args, shipped_update_settings(*p.app)));
+  // Made here, on the main thread, before any worker asks it.
+  p.proxies = std::make_shared<const gtk::DesktopProxies>();
+  updater::Settings update_settings = shipped_update_settings(*p.app);
+  update_settings.stable.proxies = p.proxies;
+  p.app->set_updates(update_flow(*p.app, p.args, std::move(update_settings)));
 
   // The first instance handles its own command line; a later start hands its
   // command line over here and ends.

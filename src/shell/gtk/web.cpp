@@ -10,15 +10,18 @@
 #include "shell/assets.hpp"
 #include "shell/commands.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/navigation.hpp"
 
 namespace shell::gtk {
 
 namespace {
 
-constexpr const char* kScheme = "vemlo";
-constexpr const char* kHost = "localhost";
 constexpr const char* kBridge = "bridge";
 constexpr std::string_view kStartDragging = "plugin:window|start_dragging";
+
+// Said to a document that is not the program's page and posts to the bridge
+// anyway: it gets nothing of the tracker.
+constexpr const char* kNotThePage = "the bridge answers the program's page only";
 
 // The page's only door, injected before any of its own scripts. invoke posts
 // {command, args} to the bridge, whose reply settles the promise; events
@@ -50,6 +53,22 @@ constexpr const char* kDoorScript = R"JS((() => {
     }),
   });
 })();)JS";
+
+// One small local document: no page, memory or disk cache worth keeping, and
+// WebKit's own memory check (it reads the process's whole memory map) need
+// not run every few seconds for it.
+constexpr guint kMemoryLimitMb = 300;
+constexpr guint kMemoryPollSeconds = 120;
+
+WebKitWebContext* new_context() {
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kMemoryLimitMb);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryPollSeconds);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
 
 bool automation_requested() {
   const char* v = std::getenv("VEMLO_AUTOMATION");
@@ -115,8 +134,9 @@ struct Web::Impl {
   static void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     const Asset* asset = nullptr;
-    if (GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr)) {
-      if (g_strcmp0(g_uri_get_host(uri), kHost) == 0) asset = find_asset(g_uri_get_path(uri));
+    const char* address = webkit_uri_scheme_request_get_uri(request);
+    if (GUri* uri = is_page_address(address) ? g_uri_parse(address, G_URI_FLAGS_NONE, nullptr) : nullptr) {
+      asset = find_asset(g_uri_get_path(uri));
       g_uri_unref(uri);
     }
     std::optional<std::string> body = asset ? decompress(*asset) : std::nullopt;
@@ -147,6 +167,13 @@ struct Web::Impl {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer data) {
     auto* self = static_cast<Impl*>(data);
+    // The message does not say which document sent it; the view's own
+    // address does, and the view never leaves the page (on_decide_policy).
+    const char* at = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
+    if (!at || !is_page_address(at)) {
+      webkit_script_message_reply_return_error_message(reply, kNotThePage);
+      return TRUE;
+    }
     if (!jsc_value_is_object(message)) {
       webkit_script_message_reply_return_error_message(reply, "invalid message");
       return TRUE;
@@ -171,6 +198,32 @@ struct Web::Impl {
     return TRUE;
   }
 
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!new_window && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      return FALSE;  // responses to the page's own loads: WebKit's default
+    }
+    auto* self = static_cast<Impl*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string address = uri ? uri : "";
+    switch (decide_navigation(address, new_window)) {
+      case Navigation::allow:
+        webkit_policy_decision_use(decision);
+        break;
+      case Navigation::open_in_browser:
+        webkit_policy_decision_ignore(decision);
+        self->app.platform().open_url(address);
+        break;
+      case Navigation::refuse:
+        webkit_policy_decision_ignore(decision);
+        break;
+    }
+    return TRUE;
+  }
+
   static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -189,17 +242,21 @@ struct Web::Impl {
 Web::Web(App& app, std::function<void()> start_drag)
     : impl_(new Impl{app, std::move(start_drag)}), automation_(automation_requested()) {
   impl_->csp = content_security_policy(app.context());
-  impl_->context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(impl_->context, kScheme, &Impl::serve, impl_, nullptr);
+  impl_->context = new_context();
+  const std::string scheme(kPageScheme);
+  webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), &Impl::serve, impl_, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_set_automation_allowed(impl_->context, automation_);
   if (automation_) g_signal_connect(impl_->context, "automation-started", G_CALLBACK(&Impl::on_automation), impl_);
 
   impl_->content = webkit_user_content_manager_new();
+  // The door goes into the page's documents only.
+  const std::string pattern = page_address_pattern();
+  const char* const page_only[] = {pattern.c_str(), nullptr};
   WebKitUserScript* door = webkit_user_script_new(kDoorScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
   webkit_user_content_manager_add_script(impl_->content, door);
   webkit_user_script_unref(door);
   g_signal_connect(impl_->content, "script-message-with-reply-received::bridge", G_CALLBACK(&Impl::on_message),
@@ -224,10 +281,25 @@ GtkWidget* Web::create_view(std::function<void()> close_window) {
                      if (self->close_window) self->close_window();
                    }),
                    impl_);
+  // Links, scripts and files dropped on the window cannot take the view away
+  // from the page.
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_);
   impl_->view = view;
-  if (!automation_) webkit_web_view_load_uri(view, std::string(kPageUrl).c_str());
+  if (!automation_) webkit_web_view_load_uri(view, page_url(impl_->app.context().window).c_str());
   return GTK_WIDGET(view);
 }
+
+bool Web::release_view() {
+  // A WebDriver session holds the view it was given.
+  if (automation_ || !impl_->view) return false;
+  GtkWidget* view = GTK_WIDGET(impl_->view);
+  impl_->view = nullptr;
+  // Its parent's reference goes with it, and with the view its web process.
+  gtk_widget_destroy(view);
+  return true;
+}
+
+bool Web::has_view() const { return impl_->view != nullptr; }
 
 void Web::emit(std::string_view event, std::string_view payload_json) {
   if (!impl_->view) return;

@@ -15,8 +15,6 @@ class App;
 
 namespace shell::gtk {
 
-inline constexpr std::string_view kPageUrl = "vemlo://localhost/index.html";
-
 class Web {
  public:
   // `start_drag` is called for the page's startDragging().
@@ -24,8 +22,13 @@ class Web {
   Web(const Web&) = delete;
   Web& operator=(const Web&) = delete;
 
-  // The main window's view: loads the page, unless a WebDriver session drives it.
+  // The main window's view: loads the page, unless a WebDriver session drives
+  // it. Either way the view shows nothing but the page.
   GtkWidget* create_view(std::function<void()> close_window);
+  // Destroys the view (and so ends its web process) unless automation drives
+  // it; true when it did. create_view builds a new one later.
+  bool release_view();
+  bool has_view() const;
   // Sends an event to the page; the main loop only.
   void emit(std::string_view event, std::string_view payload_json);
   bool automation() const { return automation_; }

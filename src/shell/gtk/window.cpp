@@ -25,6 +25,10 @@ MainWindow::MainWindow(GtkApplication* application, const WindowConfig& c, GtkWi
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(provider),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
+  put_view(view);
+}
+
+void MainWindow::put_view(GtkWidget* view) {
   gtk_container_add(GTK_CONTAINER(window_), view);
   gtk_widget_show(view);
 }

@@ -19,6 +19,8 @@ class MainWindow final : public Window {
   void minimize() override;
 
   // A window move that follows the pointer, for the page's drag region.
+  // The page's view, when it is built again after being let go.
+  void put_view(GtkWidget* view);
   void start_dragging();
   void close();
   GtkWindow* widget() const { return window_; }

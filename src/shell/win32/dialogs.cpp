@@ -38,13 +38,10 @@ using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int
 // program's manifest asks for; looked up at run time so that the program
 // still starts where it is missing.
 TaskDialogIndirectFn task_dialog() {
-  static const TaskDialogIndirectFn found = [] {
-    HMODULE controls = LoadLibraryW(L"comctl32.dll");
-    return controls ? reinterpret_cast<TaskDialogIndirectFn>(
-                          reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")))
-                    : nullptr;
-  }();
-  return found;
+  HMODULE controls = LoadLibraryW(L"comctl32.dll");
+  if (!controls) return nullptr;
+  return reinterpret_cast<TaskDialogIndirectFn>(
+      reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
 }
 
 bool ask_now(const std::wstring& title, const std::wstring& text, const std::wstring& yes, const std::wstring& no) {

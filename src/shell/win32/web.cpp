@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "shell/app.hpp"
+#include "shell/page_channel.hpp"
+#include "shell/win32/webview2_host.hpp"
 #include "shell/win32/wide.hpp"
 
 namespace shell::win32 {
@@ -35,16 +37,40 @@ void Web::create_view(HWND parent) {
   parent_ = parent;
   ground_ = CreateSolidBrush(colour_of(app_.context().window.background_rgb));
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  text_ = CreateWindowExW(0, L"STATIC", widen(kRuntimeNotice).c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX,
+  // The notice waits hidden until the page turns out to be unavailable.
+  text_ = CreateWindowExW(0, L"STATIC", widen(kRuntimeNotice).c_str(), WS_CHILD | SS_CENTER | SS_NOPREFIX,
                           0, 0, 0, 0, parent, nullptr, instance, nullptr);
   button_ = CreateWindowExW(0, L"BUTTON", widen(kRuntimeButton).c_str(),
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, parent,
+                            WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
   dpi_ = GetDpiForWindow(parent);
   set_fonts();
   RECT client{};
   GetClientRect(parent, &client);
   resize(client.right - client.left, client.bottom - client.top);
+  start_page();
+}
+
+void Web::start_page() {
+  state_ = State::starting;
+  host_.reset();
+  WebView2Host::Events events;
+  events.ready = [this] {
+    state_ = State::page;
+    show_notice(false);
+  };
+  events.failed = [this] {
+    state_ = State::notice;
+    show_notice(true);
+  };
+  events.open_url = open_url_;
+  host_ = WebView2Host::start(app_, parent_, std::move(events));
+}
+
+void Web::show_notice(bool shown) {
+  for (HWND control : {text_, button_}) {
+    if (control) ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
+  }
 }
 
 void Web::set_fonts() {
@@ -61,6 +87,7 @@ void Web::set_fonts() {
 }
 
 void Web::resize(int width, int height) {
+  if (host_ && state_ == State::page) host_->resize(width, height);
   if (!text_ || !button_) return;
   auto px = [this](int v) { return MulDiv(v, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI); };
   const int text_width = std::max(0, std::min(px(kTextWidth), width - 2 * px(kMargin)));
@@ -87,6 +114,12 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return reinterpret_cast<LRESULT>(ground_);
       }
       break;
+    case WM_SHOWWINDOW:
+      if (wparam && state_ == State::notice) start_page();
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && state_ == State::notice) start_page();
+      break;
     case WM_DPICHANGED:
       dpi_ = HIWORD(wparam);
       set_fonts();
@@ -97,6 +130,8 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   return std::nullopt;
 }
 
-void Web::emit(std::string_view, std::string_view) {}
+void Web::emit(std::string_view event, std::string_view payload_json) {
+  if (host_ && state_ == State::page) host_->post(event_message(event, payload_json));
+}
 
 }  // namespace shell::win32

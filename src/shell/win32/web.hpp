@@ -1,13 +1,14 @@
-// What fills the main window. The page needs a web view runtime; until one
-// is found (and always under Wine, which has none) the window shows a short
-// notice with a button to the runtime's download page, while the tracker,
-// the tray and the server link run as usual. A web view layer takes over
-// here: create_view shows the page, emit reaches it.
+// What fills the main window: the page in a WebView2 view. Without the
+// runtime, or when it fails to start (always under Wine, which has none), the
+// window shows a short notice with a button to the runtime's download page,
+// while the tracker, the tray and the server link run as usual; showing or
+// activating the window (the tray's "Open") tries the runtime again.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ class App;
 }
 
 namespace shell::win32 {
+
+class WebView2Host;
 
 inline constexpr std::string_view kRuntimeDownloadUrl = "https://developer.microsoft.com/microsoft-edge/webview2/";
 inline constexpr std::string_view kRuntimeNotice =
@@ -43,8 +46,13 @@ class Web {
   // is no one to tell.
   void emit(std::string_view event, std::string_view payload_json);
 
+  enum class State { starting, page, notice };
+  State state() const { return state_; }
+
  private:
   void set_fonts();
+  void start_page();
+  void show_notice(bool shown);
 
   App& app_;
   std::function<void(const std::string&)> open_url_;
@@ -54,6 +62,8 @@ class Web {
   HBRUSH ground_ = nullptr;
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  State state_ = State::starting;
+  std::unique_ptr<WebView2Host> host_;
 };
 
 }  // namespace shell::win32

@@ -1,0 +1,385 @@
+// A stand-in for the WebView2 runtime's library, for tests under Wine where
+// the real one cannot run. Built from the shell's own declarations, it
+// exports the runtime's entry point, answers environment and controller
+// creation at once, records what the shell asks of it, and lets the test
+// raise the view's events and read what the page would get.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <mutex>
+#include <string>
+
+#include "shell/win32/webview2_api.hpp"
+
+namespace {
+
+using namespace shell::win32::wv2;
+
+std::mutex g_mutex;
+std::string g_log;
+bool g_fail_environment = false;
+
+WebResourceRequestedHandler* g_on_request = nullptr;
+NavigationStartingHandler* g_on_navigation = nullptr;
+NewWindowRequestedHandler* g_on_new_window = nullptr;
+WebMessageReceivedHandler* g_on_message = nullptr;
+
+std::string narrow(const wchar_t* text) {
+  if (!text) return "(null)";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+void record(const std::string& line) {
+  std::lock_guard lock(g_mutex);
+  g_log += line;
+  g_log += '\n';
+}
+
+LPWSTR handed_out(const wchar_t* text) {
+  const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+  auto* out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  memcpy(out, text, bytes);
+  return out;
+}
+
+// Objects of the fake live for the process; their counts do not matter.
+template <class I>
+HRESULT STDMETHODCALLTYPE query(I* self, REFIID, void** out) {
+  *out = self;
+  return S_OK;
+}
+template <class I>
+ULONG STDMETHODCALLTYPE add_ref(I*) {
+  return 1;
+}
+template <class I>
+ULONG STDMETHODCALLTYPE release(I*) {
+  return 1;
+}
+template <class I>
+constexpr UnknownSlots<I> unknown() {
+  return {&query<I>, &add_ref<I>, &release<I>};
+}
+
+template <class H>
+void keep(H*& slot, H* handler) {
+  handler->vtbl->unknown.AddRef(handler);
+  slot = handler;
+}
+
+// ---- the settings -----------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE put_dev_tools(Settings*, BOOL on) {
+  record("devtools " + std::to_string(on));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE put_host_objects(Settings*, BOOL on) {
+  record("host objects " + std::to_string(on));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE put_zoom(Settings*, BOOL on) {
+  record("zoom control " + std::to_string(on));
+  return S_OK;
+}
+SettingsSlots g_settings_slots = [] {
+  SettingsSlots s{};
+  s.unknown = unknown<Settings>();
+  s.put_AreDevToolsEnabled = &put_dev_tools;
+  s.put_AreHostObjectsAllowed = &put_host_objects;
+  s.put_IsZoomControlEnabled = &put_zoom;
+  return s;
+}();
+Settings g_settings{&g_settings_slots};
+
+// ---- the view ---------------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE get_settings(WebView*, Settings** out) {
+  *out = &g_settings;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE navigate(WebView*, LPCWSTR uri) {
+  record("navigate " + narrow(uri));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE add_script(WebView*, LPCWSTR script, IUnknown*) {
+  record("script " + narrow(script).substr(0, 60));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE post_json(WebView*, LPCWSTR json) {
+  record("post " + narrow(json));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE add_navigation(WebView*, NavigationStartingHandler* h, EventToken*) {
+  keep(g_on_navigation, h);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE add_message(WebView*, WebMessageReceivedHandler* h, EventToken*) {
+  keep(g_on_message, h);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE add_new_window(WebView*, NewWindowRequestedHandler* h, EventToken*) {
+  keep(g_on_new_window, h);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE add_request(WebView*, WebResourceRequestedHandler* h, EventToken*) {
+  keep(g_on_request, h);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE add_filter(WebView*, LPCWSTR uri, int context) {
+  record("filter " + narrow(uri) + " " + std::to_string(context));
+  return S_OK;
+}
+WebViewSlots g_view_slots = [] {
+  WebViewSlots s{};
+  s.unknown = unknown<WebView>();
+  s.get_Settings = &get_settings;
+  s.Navigate = &navigate;
+  s.add_NavigationStarting = &add_navigation;
+  s.AddScriptToExecuteOnDocumentCreated = &add_script;
+  s.PostWebMessageAsJson = &post_json;
+  s.add_WebMessageReceived = &add_message;
+  s.add_NewWindowRequested = &add_new_window;
+  s.add_WebResourceRequested = &add_request;
+  s.AddWebResourceRequestedFilter = &add_filter;
+  return s;
+}();
+WebView g_view{&g_view_slots};
+
+// ---- the controller ---------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE put_visible(Controller*, BOOL visible) {
+  record("visible " + std::to_string(visible));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE put_bounds(Controller*, RECT r) {
+  record("bounds " + std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE close(Controller*) {
+  record("close");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE get_view(Controller*, WebView** out) {
+  *out = &g_view;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE put_background(Controller*, Colour c) {
+  char text[32];
+  snprintf(text, sizeof text, "%02X%02X%02X%02X", c.A, c.R, c.G, c.B);
+  record(std::string("background ") + text);
+  return S_OK;
+}
+ControllerSlots g_controller_slots = [] {
+  ControllerSlots s{};
+  s.unknown = unknown<Controller>();
+  s.put_IsVisible = &put_visible;
+  s.put_Bounds = &put_bounds;
+  s.Close = &close;
+  s.get_CoreWebView2 = &get_view;
+  s.put_DefaultBackgroundColor = &put_background;
+  return s;
+}();
+Controller g_controller{&g_controller_slots};
+
+// ---- responses --------------------------------------------------------------
+
+struct Response {
+  WebResourceResponse iface;
+  int status;
+  std::string reason;
+  std::string headers;
+  std::string body;
+};
+WebResourceResponseSlots g_response_slots = {unknown<WebResourceResponse>()};
+Response g_response{{&g_response_slots}, 0, {}, {}, {}};
+
+// ---- the environment --------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE create_controller(Environment*, HWND parent, ControllerCompletedHandler* done) {
+  record(std::string("controller ") + (IsWindow(parent) ? "window" : "no window"));
+  return done->vtbl->Invoke(done, S_OK, &g_controller);
+}
+HRESULT STDMETHODCALLTYPE create_response(Environment*, IStream* content, int status, LPCWSTR reason,
+                                          LPCWSTR headers, WebResourceResponse** out) {
+  g_response.status = status;
+  g_response.reason = narrow(reason);
+  g_response.headers = narrow(headers);
+  g_response.body.clear();
+  if (content) {
+    char buffer[65536];
+    ULONG got = 0;
+    while (SUCCEEDED(content->Read(buffer, sizeof buffer, &got)) && got > 0) g_response.body.append(buffer, got);
+  }
+  *out = &g_response.iface;
+  return S_OK;
+}
+EnvironmentSlots g_environment_slots = {unknown<Environment>(), &create_controller, &create_response};
+Environment g_environment{&g_environment_slots};
+
+// ---- event arguments --------------------------------------------------------
+
+struct Request {
+  WebResourceRequest request;
+  WebResourceRequestedArgs args;
+  std::wstring uri;
+  bool answered = false;
+};
+Request* g_request = nullptr;
+
+HRESULT STDMETHODCALLTYPE request_uri(WebResourceRequest*, LPWSTR* out) {
+  *out = handed_out(g_request->uri.c_str());
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE get_request(WebResourceRequestedArgs*, WebResourceRequest** out) {
+  *out = &g_request->request;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE put_response(WebResourceRequestedArgs*, WebResourceResponse* response) {
+  g_request->answered = response == &g_response.iface;
+  return S_OK;
+}
+WebResourceRequestSlots g_request_slots = {unknown<WebResourceRequest>(), &request_uri};
+WebResourceRequestedArgsSlots g_request_args_slots = [] {
+  WebResourceRequestedArgsSlots s{};
+  s.unknown = unknown<WebResourceRequestedArgs>();
+  s.get_Request = &get_request;
+  s.put_Response = &put_response;
+  return s;
+}();
+
+struct Navigation {
+  NavigationStartingArgs iface;
+  std::wstring uri;
+  BOOL cancel = FALSE;
+};
+Navigation* g_navigation = nullptr;
+HRESULT STDMETHODCALLTYPE navigation_uri(NavigationStartingArgs*, LPWSTR* out) {
+  *out = handed_out(g_navigation->uri.c_str());
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE put_cancel(NavigationStartingArgs*, BOOL cancel) {
+  g_navigation->cancel = cancel;
+  return S_OK;
+}
+NavigationStartingArgsSlots g_navigation_slots = [] {
+  NavigationStartingArgsSlots s{};
+  s.unknown = unknown<NavigationStartingArgs>();
+  s.get_Uri = &navigation_uri;
+  s.put_Cancel = &put_cancel;
+  return s;
+}();
+
+struct NewWindow {
+  NewWindowRequestedArgs iface;
+  std::wstring uri;
+  BOOL handled = FALSE;
+};
+NewWindow* g_new_window = nullptr;
+HRESULT STDMETHODCALLTYPE new_window_uri(NewWindowRequestedArgs*, LPWSTR* out) {
+  *out = handed_out(g_new_window->uri.c_str());
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE put_handled(NewWindowRequestedArgs*, BOOL handled) {
+  g_new_window->handled = handled;
+  return S_OK;
+}
+NewWindowRequestedArgsSlots g_new_window_slots = [] {
+  NewWindowRequestedArgsSlots s{};
+  s.unknown = unknown<NewWindowRequestedArgs>();
+  s.get_Uri = &new_window_uri;
+  s.put_Handled = &put_handled;
+  return s;
+}();
+
+struct Message {
+  WebMessageReceivedArgs iface;
+  std::wstring source;
+  std::wstring text;
+};
+Message* g_message = nullptr;
+HRESULT STDMETHODCALLTYPE message_source(WebMessageReceivedArgs*, LPWSTR* out) {
+  *out = handed_out(g_message->source.c_str());
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE message_text(WebMessageReceivedArgs*, LPWSTR* out) {
+  *out = handed_out(g_message->text.c_str());
+  return S_OK;
+}
+WebMessageReceivedArgsSlots g_message_slots = [] {
+  WebMessageReceivedArgsSlots s{};
+  s.unknown = unknown<WebMessageReceivedArgs>();
+  s.get_Source = &message_source;
+  s.TryGetWebMessageAsString = &message_text;
+  return s;
+}();
+
+}  // namespace
+
+// The runtime's entry point, as the shell calls it.
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    BOOL, int kind, LPCWSTR data_dir, IUnknown*, EnvironmentCompletedHandler* done) {
+  record("environment kind " + std::to_string(kind) + " data " + narrow(data_dir));
+  if (g_fail_environment) return done->vtbl->Invoke(done, E_FAIL, nullptr);
+  return done->vtbl->Invoke(done, S_OK, &g_environment);
+}
+
+// ---- the test's side --------------------------------------------------------
+
+extern "C" __declspec(dllexport) void fake_wv2_take_log(char* out, int size) {
+  std::lock_guard lock(g_mutex);
+  snprintf(out, static_cast<size_t>(size), "%s", g_log.c_str());
+  g_log.clear();
+}
+
+extern "C" __declspec(dllexport) void fake_wv2_fail_environment(BOOL fail) { g_fail_environment = fail; }
+
+// Asks for `uri` as the view would; the answer's status (0 when none),
+// headers and body.
+extern "C" __declspec(dllexport) int fake_wv2_request(const wchar_t* uri, char* headers, int headers_size,
+                                                      char* body, int* body_size) {
+  if (!g_on_request) return -1;
+  Request request{{&g_request_slots}, {&g_request_args_slots}, uri};
+  g_request = &request;
+  g_response.status = 0;
+  g_on_request->vtbl->Invoke(g_on_request, &g_view, &request.args);
+  g_request = nullptr;
+  if (!request.answered) return 0;
+  snprintf(headers, static_cast<size_t>(headers_size), "%s", g_response.headers.c_str());
+  const int n = static_cast<int>(std::min<size_t>(g_response.body.size(), static_cast<size_t>(*body_size)));
+  memcpy(body, g_response.body.data(), static_cast<size_t>(n));
+  *body_size = static_cast<int>(g_response.body.size());
+  return g_response.status;
+}
+
+// A navigation of the view to `uri`; whether the shell cancelled it.
+extern "C" __declspec(dllexport) int fake_wv2_navigate(const wchar_t* uri) {
+  if (!g_on_navigation) return -1;
+  Navigation navigation{{&g_navigation_slots}, uri};
+  g_navigation = &navigation;
+  g_on_navigation->vtbl->Invoke(g_on_navigation, &g_view, &navigation.iface);
+  g_navigation = nullptr;
+  return navigation.cancel;
+}
+
+// The page asks for `uri` in a new window; whether the shell handled it.
+extern "C" __declspec(dllexport) int fake_wv2_new_window(const wchar_t* uri) {
+  if (!g_on_new_window) return -1;
+  NewWindow request{{&g_new_window_slots}, uri};
+  g_new_window = &request;
+  g_on_new_window->vtbl->Invoke(g_on_new_window, &g_view, &request.iface);
+  g_new_window = nullptr;
+  return request.handled;
+}
+
+// A document at `source` posts `text`.
+extern "C" __declspec(dllexport) int fake_wv2_message(const wchar_t* source, const wchar_t* text) {
+  if (!g_on_message) return -1;
+  Message message{{&g_message_slots}, source, text};
+  g_message = &message;
+  g_on_message->vtbl->Invoke(g_on_message, &g_view, &message.iface);
+  g_message = nullptr;
+  return 0;
+}

@@ -1,0 +1,369 @@
+// The WebView2 layer under Wine, where the real runtime cannot run: a
+// stand-in runtime library built from the same declarations is registered
+// the way the runtime registers itself, and the shell finds it, loads it and
+// drives it as it would the real one.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/shared.hpp"
+#include "shell/app.hpp"
+#include "shell/assets.hpp"
+#include "shell/config.hpp"
+#include "shell/win32/main_loop.hpp"
+#include "shell/win32/web.hpp"
+#include "shell/win32/webview2_runtime.hpp"
+#include "shell/win32/wide.hpp"
+#include "support/engine.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::win32::find_runtime;
+
+fs::path test_folder() {
+  wchar_t self[MAX_PATH]{};
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return fs::path(std::wstring(self, n)).parent_path();
+}
+
+fs::path fake_library() { return test_folder() / L"fake-webview2" / L"EmbeddedBrowserWebView.dll"; }
+
+std::wstring client_key() { return std::wstring(shell::win32::kUpdaterClients) + std::wstring(shell::win32::kRuntimeClientId); }
+std::wstring state_key() {
+  return std::wstring(shell::win32::kUpdaterClientState) + std::wstring(shell::win32::kRuntimeClientId);
+}
+
+void set_text(HKEY root, REGSAM view, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &k, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+void remove_keys(HKEY root, REGSAM view) {
+  RegDeleteKeyExW(root, client_key().c_str(), view, 0);
+  RegDeleteKeyExW(root, state_key().c_str(), view, 0);
+}
+
+// The runtime as its updater leaves it: a version, and a folder holding the
+// library (the stand-in) where the runtime keeps its own.
+struct Installed {
+  support::TempDir dir{"vemlo-wv2-"};
+  fs::path folder = dir.path() / L"Application" / L"131.0.2903.70";
+
+  Installed(HKEY root, REGSAM view, const std::wstring& version) : root_(root), view_(view) {
+    const auto library = shell::win32::runtime_library_in(folder);
+    fs::create_directories(library.parent_path());
+    fs::copy_file(fake_library(), library);
+    set_text(root, view, client_key(), L"pv", version);
+    set_text(root, view, state_key(), L"EBWebView", folder.wstring());
+  }
+  ~Installed() { remove_keys(root_, view_); }
+
+ private:
+  HKEY root_;
+  REGSAM view_;
+};
+
+TEST(RuntimeFinder, PerMachineOrPerUserByTheClientKeysVersion) {
+  remove_keys(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
+  remove_keys(HKEY_CURRENT_USER, 0);
+  support::TempDir program;
+  EXPECT_FALSE(find_runtime(program.path()).has_value());
+  {
+    Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
+    const auto found = find_runtime(program.path());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_FALSE(found->sdk_loader);
+    EXPECT_EQ(found->version, L"131.0.2903.70");
+    EXPECT_EQ(found->path, user.folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll");
+  }
+  {
+    // The machine's registration lives in the 32-bit view of its keys.
+    Installed machine(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"130.0.1.2");
+    const auto found = find_runtime(program.path());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->version, L"130.0.1.2");
+  }
+  for (const wchar_t* gone : {L"", L"0.0.0.0"}) {
+    Installed removed(HKEY_CURRENT_USER, 0, gone);
+    EXPECT_FALSE(find_runtime(program.path()).has_value()) << shell::win32::narrow(gone);
+  }
+  {
+    // Registered, but its folder holds no library.
+    Installed emptied(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
+    fs::remove(shell::win32::runtime_library_in(emptied.folder));
+    EXPECT_FALSE(find_runtime(program.path()).has_value());
+  }
+  // The SDK's loader beside the program goes first.
+  std::ofstream(program.path() / L"WebView2Loader.dll").put('x');
+  const auto loader = find_runtime(program.path());
+  ASSERT_TRUE(loader.has_value());
+  EXPECT_TRUE(loader->sdk_loader);
+  EXPECT_EQ(loader->path, program.path() / L"WebView2Loader.dll");
+}
+
+TEST(RuntimeFinder, TheViewsDataIsLocalNotRoaming) {
+  const auto dir = shell::win32::web_view_data_dir("com.plimsode.vemlo-desktop");
+  ASSERT_TRUE(dir.has_value());
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(dir->parent_path(), fs::path(local));
+  EXPECT_EQ(dir->filename(), L"com.plimsode.vemlo-desktop");
+}
+
+// ---- the page in the stand-in view -------------------------------------------
+
+struct Fake {
+  HMODULE module = nullptr;
+  void (*take_log)(char*, int) = nullptr;
+  void (*fail_environment)(BOOL) = nullptr;
+  int (*request)(const wchar_t*, char*, int, char*, int*) = nullptr;
+  int (*navigate)(const wchar_t*) = nullptr;
+  int (*new_window)(const wchar_t*) = nullptr;
+  int (*message)(const wchar_t*, const wchar_t*) = nullptr;
+
+  template <class F>
+  void bind(F& f, const char* name) {
+    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    ASSERT_NE(f, nullptr) << name;
+  }
+  // The library the shell loaded, found by its path.
+  void attach(const fs::path& path) {
+    module = GetModuleHandleW(path.c_str());
+    ASSERT_NE(module, nullptr);
+    bind(take_log, "fake_wv2_take_log");
+    bind(fail_environment, "fake_wv2_fail_environment");
+    bind(request, "fake_wv2_request");
+    bind(navigate, "fake_wv2_navigate");
+    bind(new_window, "fake_wv2_new_window");
+    bind(message, "fake_wv2_message");
+  }
+  std::vector<std::string> log() const {
+    std::vector<char> text(1 << 20);
+    take_log(text.data(), static_cast<int>(text.size()));
+    std::vector<std::string> lines;
+    std::istringstream in(text.data());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+// Tells the page of changes as the program's platform layer does.
+class Platform final : public shell::Platform {
+ public:
+  shell::win32::Web* web = nullptr;
+  std::vector<std::string> opened;
+  void emit(std::string_view event, std::string_view payload) override {
+    if (web) web->emit(event, payload);
+  }
+  std::string create_tray(std::span<const unsigned char>, std::string_view) override { return {}; }
+  void set_tray(shell::TrayMenu) override {}
+  void open_url(const std::string& url) override { opened.push_back(url); }
+  void set_launch_at_login(bool) override {}
+  shell::Window* main_window() override { return nullptr; }
+  void exit(int) override {}
+};
+
+class Dialogs final : public shell::Dialogs {
+ public:
+  void message(std::string, std::string, Kind) override {}
+  void ask(std::string, std::string, std::string, std::string, std::function<void(bool)>) override {}
+};
+
+shell::win32::Web* g_web = nullptr;
+
+LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_web) {
+    if (auto handled = g_web->handle(message, wparam, lparam)) return *handled;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+bool visible_child(HWND parent, const wchar_t* cls, const std::wstring& text) {
+  HWND child = FindWindowExW(parent, nullptr, cls, text.c_str());
+  return child && IsWindowVisible(child);
+}
+
+class PageInView : public ::testing::Test {
+ protected:
+  // No runtime registered, before a fixture that derives from this one
+  // registers its own.
+  PageInView() {
+    remove_keys(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
+    remove_keys(HKEY_CURRENT_USER, 0);
+  }
+
+  void SetUp() override {
+    // Answers reach the page through the main loop, as in the program.
+    static const bool loop = shell::win32::start_main_loop("vemlo webview2 test");
+    ASSERT_TRUE(loop);
+    app.manage(engine::Shared(support::engine_in(dir.path()), app.host()));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"vemlo webview2 test";
+    RegisterClassExW(&wc);
+    window = CreateWindowExW(0, wc.lpszClassName, L"vemlo", WS_OVERLAPPEDWINDOW, 0, 0, 440, 720, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    web = std::make_unique<shell::win32::Web>(app, [this](const std::string& url) { platform.open_url(url); });
+    platform.web = web.get();
+    g_web = web.get();
+  }
+  void TearDown() override {
+    g_web = nullptr;
+    platform.web = nullptr;
+    web.reset();
+    if (window) DestroyWindow(window);
+  }
+
+  bool notice_shown() const {
+    return visible_child(window, L"Button", shell::win32::widen(shell::win32::kRuntimeButton));
+  }
+
+  support::TempDir dir;
+  Platform platform;
+  Dialogs dialogs;
+  shell::App app{shell::generate_context(), platform, dialogs, [](std::function<void()> task) { task(); }};
+  HWND window = nullptr;
+  std::unique_ptr<shell::win32::Web> web;
+};
+
+TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
+  ShowWindow(window, SW_SHOW);
+  web->create_view(window);
+  EXPECT_EQ(web->state(), shell::win32::Web::State::notice);
+  EXPECT_TRUE(notice_shown());
+
+  // Installed meanwhile: the tray's "Open" activates the window, which tries again.
+  Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
+  Fake fake;
+  SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  ASSERT_EQ(web->state(), shell::win32::Web::State::page);
+  EXPECT_FALSE(notice_shown());
+  fake.attach(shell::win32::runtime_library_in(user.folder));
+  const auto log = fake.log();
+  const auto data = shell::win32::web_view_data_dir(app.context().identifier);
+  ASSERT_TRUE(data.has_value());
+  EXPECT_TRUE(contains(log, "environment kind 0 data " + shell::win32::narrow(data->wstring()))) << joined(log);
+  EXPECT_TRUE(contains(log, "controller window"));
+  EXPECT_TRUE(contains(log, "background FF22262E"));
+  EXPECT_TRUE(contains(log, "zoom control 0"));
+  EXPECT_TRUE(contains(log, "host objects 0"));
+  EXPECT_TRUE(contains(log, "filter https://vemlo-desktop.localhost/* 0"));
+  EXPECT_TRUE(contains(log, "visible 1"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "navigate https://vemlo-desktop.localhost/index.html");
+
+  // A runtime that cannot start its environment leaves the notice again.
+  fake.fail_environment(TRUE);
+  web = std::make_unique<shell::win32::Web>(app, [](const std::string&) {});
+  g_web = web.get();
+  HWND other = CreateWindowExW(0, L"vemlo webview2 test", L"vemlo", WS_OVERLAPPEDWINDOW, 0, 0, 440, 720, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  ShowWindow(other, SW_SHOW);
+  web->create_view(other);
+  EXPECT_EQ(web->state(), shell::win32::Web::State::notice);
+  EXPECT_TRUE(visible_child(other, L"Button", shell::win32::widen(shell::win32::kRuntimeButton)));
+  fake.fail_environment(FALSE);
+  g_web = nullptr;
+  web.reset();
+  DestroyWindow(other);
+}
+
+class PageShown : public PageInView {
+ protected:
+  void SetUp() override {
+    PageInView::SetUp();
+    web->create_view(window);
+    ASSERT_EQ(web->state(), shell::win32::Web::State::page);
+    fake.attach(shell::win32::runtime_library_in(installed.folder));
+    (void)fake.log();
+  }
+  Installed installed{HKEY_CURRENT_USER, 0, L"131.0.2903.70"};
+  Fake fake;
+};
+
+TEST_F(PageShown, TheAssetsWithTypeAndPolicyAnythingElse404) {
+  const std::string csp = shell::content_security_policy(app.context());
+  for (const auto& asset : shell::kAssets) {
+    const auto expected = shell::decompress(asset);
+    ASSERT_TRUE(expected.has_value());
+    std::vector<char> headers(8192), body(1 << 21);
+    int size = static_cast<int>(body.size());
+    const auto uri = L"https://vemlo-desktop.localhost" + shell::win32::widen(asset.path);
+    EXPECT_EQ(fake.request(uri.c_str(), headers.data(), static_cast<int>(headers.size()), body.data(), &size), 200);
+    // Compared whole, but not printed: the script is half a megabyte.
+    EXPECT_EQ(size, static_cast<int>(expected->size())) << asset.path;
+    EXPECT_TRUE(std::string(body.data(), static_cast<size_t>(size)) == *expected) << asset.path;
+    EXPECT_EQ(std::string(headers.data()), "Content-Type: " + std::string(asset.mime) +
+                                                "\r\nContent-Security-Policy: " + csp + "\r\nCache-Control: no-store");
+  }
+  EXPECT_NE(csp.find(shell::kRendererHashSource), std::string::npos);
+  for (const wchar_t* uri : {L"https://vemlo-desktop.localhost/secret.json", L"https://vemlo-desktop.localhost/",
+                             L"https://example.com/index.html"}) {
+    std::vector<char> headers(256), body(256);
+    int size = static_cast<int>(body.size());
+    EXPECT_EQ(fake.request(uri, headers.data(), 256, body.data(), &size), 404);
+    EXPECT_EQ(size, 0);
+  }
+}
+
+TEST_F(PageShown, CallsAreAnsweredByIdAndChangesReachThePage) {
+  const wchar_t* page = L"https://vemlo-desktop.localhost/index.html";
+  fake.message(page, LR"({"id":1,"command":"state","args":{}})");
+  auto log = fake.log();
+  ASSERT_EQ(log.size(), 1u) << joined(log);
+  EXPECT_TRUE(log[0].starts_with(R"(post {"id":1,"value":{"version":)")) << log[0];
+
+  fake.message(page, LR"({"id":2,"command":"act","args":{"action":{"type":"set-paused","paused":true}}})");
+  log = fake.log();
+  EXPECT_TRUE(contains(log, R"(post {"event":"vemlo:changed","payload":null})")) << joined(log);
+  EXPECT_TRUE(contains(log, R"(post {"id":2,"value":null})"));
+  EXPECT_TRUE(app.shared()->lock()->prefs.paused);
+  std::ifstream state(dir.path() / "data" / "state.json");
+  std::stringstream text;
+  text << state.rdbuf();
+  EXPECT_NE(text.str().find(R"("paused":true)"), std::string::npos) << text.str();
+
+  // Another document's messages are not answered, nor acted on.
+  fake.message(L"https://example.com/", LR"({"id":3,"command":"act","args":{"action":{"type":"set-paused","paused":false}}})");
+  EXPECT_TRUE(fake.log().empty());
+  EXPECT_TRUE(app.shared()->lock()->prefs.paused);
+}
+
+TEST_F(PageShown, TheViewStaysOnThePageAndWebAddressesGoToTheBrowser) {
+  EXPECT_EQ(fake.navigate(L"https://vemlo-desktop.localhost/index.html"), 0);
+  for (const wchar_t* elsewhere : {L"https://example.com/", L"file:///C:/Users/me/dropped.html", L"about:blank",
+                                   L"https://vemlo-desktop.localhost:8443/index.html"}) {
+    EXPECT_EQ(fake.navigate(elsewhere), 1) << shell::win32::narrow(elsewhere);
+  }
+  EXPECT_EQ(fake.new_window(L"https://vemlo.app/day/2026-12-17"), 1);
+  EXPECT_EQ(fake.new_window(L"file:///C:/Windows/System32/calc.exe"), 1);
+  EXPECT_EQ(fake.new_window(L"https://vemlo-desktop.localhost/index.html"), 1);
+  EXPECT_EQ(platform.opened, std::vector<std::string>{"https://vemlo.app/day/2026-12-17"});
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "shell/navigation.hpp"
+
+#include "shell/config.hpp"
+#include "url/url.hpp"
+
+namespace shell {
+
+bool is_page_address(std::string_view address) {
+  const auto u = url::parse(address);
+  // The page's scheme is no special one, so its host is compared as written:
+  // the shell serves "localhost" only.
+  return u && u->scheme == kPageScheme && u->has_host && u->host == kPageHost && u->port.empty();
+}
+
+std::string page_address_pattern() { return std::string(kPageScheme) + "://" + std::string(kPageHost) + "/*"; }
+
+Navigation decide_navigation(std::string_view address, bool new_window) {
+  if (new_window) {
+    // Where the page's origin is itself a web address, a window of its own
+    // would show the browser an address only the shell can answer.
+    if (is_page_address(address)) return Navigation::refuse;
+    const auto u = url::parse(address);
+    const bool web = u && (u->scheme == "http" || u->scheme == "https");
+    return web ? Navigation::open_in_browser : Navigation::refuse;
+  }
+  return is_page_address(address) ? Navigation::allow : Navigation::refuse;
+}
+
+}  // namespace shell

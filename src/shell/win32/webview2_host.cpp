@@ -1,0 +1,313 @@
+#include "shell/win32/webview2_host.hpp"
+
+#include <shlwapi.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "shell/app.hpp"
+#include "shell/config.hpp"
+#include "shell/navigation.hpp"
+#include "shell/page_channel.hpp"
+#include "shell/win32/main_loop.hpp"
+#include "shell/win32/webview2_api.hpp"
+#include "shell/win32/webview2_runtime.hpp"
+#include "shell/win32/wide.hpp"
+
+namespace shell::win32 {
+
+namespace {
+
+using namespace wv2;
+
+// A handler object of ours: the interface (its table pointer) first, so the
+// runtime's pointer to the interface is a pointer to the object.
+template <class I, class Slots, const GUID& Iid, class... Args>
+class Handler {
+ public:
+  using Function = std::function<HRESULT(Args...)>;
+  static I* make(Function f) { return &(new Handler(std::move(f)))->iface_; }
+  static void release(I* iface) {
+    if (iface) Release(iface);
+  }
+
+ private:
+  explicit Handler(Function f) : iface_{&kTable}, function_(std::move(f)) {}
+  static Handler* self(I* iface) { return reinterpret_cast<Handler*>(iface); }
+
+  static HRESULT STDMETHODCALLTYPE QueryInterface(I* iface, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, kIidUnknown) || IsEqualIID(iid, Iid)) {
+      *out = iface;
+      AddRef(iface);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  static ULONG STDMETHODCALLTYPE AddRef(I* iface) { return static_cast<ULONG>(InterlockedIncrement(&self(iface)->refs_)); }
+  static ULONG STDMETHODCALLTYPE Release(I* iface) {
+    const LONG left = InterlockedDecrement(&self(iface)->refs_);
+    if (left == 0) delete self(iface);
+    return static_cast<ULONG>(left);
+  }
+  static HRESULT STDMETHODCALLTYPE Invoke(I* iface, Args... args) { return self(iface)->function_(args...); }
+
+  static constexpr Slots kTable = {{&QueryInterface, &AddRef, &Release}, &Invoke};
+
+  I iface_;
+  LONG refs_ = 1;
+  Function function_;
+};
+
+using EnvironmentDone = Handler<EnvironmentCompletedHandler, EnvironmentCompletedSlots,
+                                kIidEnvironmentCompletedHandler, HRESULT, Environment*>;
+using ControllerDone = Handler<ControllerCompletedHandler, ControllerCompletedSlots,
+                               kIidControllerCompletedHandler, HRESULT, Controller*>;
+using OnNavigation = Handler<NavigationStartingHandler, NavigationStartingSlots, kIidNavigationStartingHandler,
+                             WebView*, NavigationStartingArgs*>;
+using OnNewWindow = Handler<NewWindowRequestedHandler, NewWindowRequestedSlots, kIidNewWindowRequestedHandler,
+                            WebView*, NewWindowRequestedArgs*>;
+using OnMessage = Handler<WebMessageReceivedHandler, WebMessageReceivedSlots, kIidWebMessageReceivedHandler,
+                          WebView*, WebMessageReceivedArgs*>;
+using OnRequest = Handler<WebResourceRequestedHandler, WebResourceRequestedSlots, kIidWebResourceRequestedHandler,
+                          WebView*, WebResourceRequestedArgs*>;
+
+// A text the runtime hands out through `get`, which the receiver frees.
+template <class Get>
+std::optional<std::string> take_text(Get get) {
+  LPWSTR text = nullptr;
+  const HRESULT hr = get(&text);
+  std::optional<std::string> out;
+  if (SUCCEEDED(hr) && text) out = narrow(text);
+  CoTaskMemFree(text);
+  return out;
+}
+
+template <class T>
+void release(T*& object) {
+  if (object) object->vtbl->unknown.Release(object);
+  object = nullptr;
+}
+
+#ifdef NDEBUG
+constexpr BOOL kDevTools = FALSE;
+#else
+constexpr BOOL kDevTools = TRUE;
+#endif
+
+}  // namespace
+
+struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
+  App& app;
+  HWND parent;
+  Events events;
+  std::string csp;
+  Environment* environment = nullptr;
+  Controller* controller = nullptr;
+  WebView* view = nullptr;
+  bool over = false;  // failed, or closed
+
+  Impl(App& a, HWND p, Events e) : app(a), parent(p), events(std::move(e)), csp(content_security_policy(a.context())) {}
+
+  ~Impl() {
+    if (controller) controller->vtbl->Close(controller);  // before the window goes
+    release(view);
+    release(controller);
+    release(environment);
+  }
+
+  void fail() {
+    if (over) return;
+    over = true;
+    if (controller) controller->vtbl->Close(controller);
+    release(view);
+    release(controller);
+    if (events.failed) events.failed();
+  }
+
+  void begin() {
+    // The view's thread must be a single-threaded apartment; once is enough,
+    // and it stays one for the program's life.
+    static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (FAILED(com) && com != RPC_E_CHANGED_MODE) return fail();
+    wchar_t program[MAX_PATH]{};
+    const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    const auto runtime = find_runtime(std::filesystem::path(std::wstring(program, n)).parent_path());
+    const auto data_dir = web_view_data_dir(app.context().identifier);
+    if (!runtime || !data_dir) return fail();
+    std::weak_ptr<Impl> weak = weak_from_this();
+    auto* done = EnvironmentDone::make([weak](HRESULT hr, Environment* env) -> HRESULT {
+      if (auto self = weak.lock()) self->on_environment(hr, env);
+      return S_OK;
+    });
+    const auto started = start_environment(*runtime, *data_dir, done);
+    EnvironmentDone::release(done);
+    if (!started) fail();
+  }
+
+  void on_environment(HRESULT hr, Environment* env) {
+    if (over) return;
+    if (FAILED(hr) || !env) return fail();
+    env->vtbl->unknown.AddRef(env);
+    environment = env;
+    std::weak_ptr<Impl> weak = weak_from_this();
+    auto* done = ControllerDone::make([weak](HRESULT result, Controller* c) -> HRESULT {
+      if (auto self = weak.lock()) self->on_controller(result, c);
+      return S_OK;
+    });
+    const HRESULT created = env->vtbl->CreateCoreWebView2Controller(env, parent, done);
+    ControllerDone::release(done);
+    if (FAILED(created)) fail();
+  }
+
+  void on_controller(HRESULT hr, Controller* c) {
+    if (over) return;
+    if (FAILED(hr) || !c) return fail();
+    c->vtbl->unknown.AddRef(c);
+    controller = c;
+    if (FAILED(c->vtbl->get_CoreWebView2(c, &view)) || !view) return fail();
+    paint_ground();
+    apply_settings();
+    if (!connect()) return fail();
+    RECT client{};
+    GetClientRect(parent, &client);
+    c->vtbl->put_Bounds(c, client);
+    c->vtbl->put_IsVisible(c, TRUE);
+    if (FAILED(view->vtbl->Navigate(view, widen(page_url(app.context().window)).c_str()))) return fail();
+    if (events.ready) events.ready();
+  }
+
+  // The window's ground colour behind the view until the page paints.
+  void paint_ground() {
+    Controller* second = nullptr;
+    if (FAILED(controller->vtbl->unknown.QueryInterface(controller, kIidController2, reinterpret_cast<void**>(&second))) ||
+        !second) {
+      return;  // an older runtime: its own white until the page paints
+    }
+    const auto rgb = app.context().window.background_rgb;
+    second->vtbl->put_DefaultBackgroundColor(
+        second, Colour{255, static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb)});
+    release(second);
+  }
+
+  void apply_settings() {
+    Settings* settings = nullptr;
+    if (FAILED(view->vtbl->get_Settings(view, &settings)) || !settings) return;
+    settings->vtbl->put_IsZoomControlEnabled(settings, FALSE);
+    settings->vtbl->put_AreDevToolsEnabled(settings, kDevTools);
+    settings->vtbl->put_AreHostObjectsAllowed(settings, FALSE);
+    release(settings);
+  }
+
+  bool connect() {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    EventToken token{};
+    bool ok = SUCCEEDED(view->vtbl->AddScriptToExecuteOnDocumentCreated(
+        view, widen(message_door_script()).c_str(), nullptr));
+
+    ok = ok && SUCCEEDED(view->vtbl->AddWebResourceRequestedFilter(view, widen(page_address_pattern()).c_str(),
+                                                                    kResourceContextAll));
+    auto* requested = OnRequest::make([weak](WebView*, WebResourceRequestedArgs* args) -> HRESULT {
+      if (auto self = weak.lock()) self->on_request(args);
+      return S_OK;
+    });
+    ok = ok && SUCCEEDED(view->vtbl->add_WebResourceRequested(view, requested, &token));
+    OnRequest::release(requested);
+
+    auto* navigating = OnNavigation::make([](WebView*, NavigationStartingArgs* args) -> HRESULT {
+      const auto address = take_text([args](LPWSTR* uri) { return args->vtbl->get_Uri(args, uri); });
+      if (!address || decide_navigation(*address, false) != Navigation::allow) args->vtbl->put_Cancel(args, TRUE);
+      return S_OK;
+    });
+    ok = ok && SUCCEEDED(view->vtbl->add_NavigationStarting(view, navigating, &token));
+    OnNavigation::release(navigating);
+
+    auto* opening = OnNewWindow::make([weak](WebView*, NewWindowRequestedArgs* args) -> HRESULT {
+      // Handled without a new view: nothing opens in the program itself.
+      args->vtbl->put_Handled(args, TRUE);
+      const auto address = take_text([args](LPWSTR* uri) { return args->vtbl->get_Uri(args, uri); });
+      auto self = weak.lock();
+      if (self && address && decide_navigation(*address, true) == Navigation::open_in_browser &&
+          self->events.open_url) {
+        self->events.open_url(*address);
+      }
+      return S_OK;
+    });
+    ok = ok && SUCCEEDED(view->vtbl->add_NewWindowRequested(view, opening, &token));
+    OnNewWindow::release(opening);
+
+    auto* messages = OnMessage::make([weak](WebView*, WebMessageReceivedArgs* args) -> HRESULT {
+      if (auto self = weak.lock()) self->on_message(args);
+      return S_OK;
+    });
+    ok = ok && SUCCEEDED(view->vtbl->add_WebMessageReceived(view, messages, &token));
+    OnMessage::release(messages);
+    return ok;
+  }
+
+  void on_request(WebResourceRequestedArgs* args) {
+    WebResourceRequest* request = nullptr;
+    if (FAILED(args->vtbl->get_Request(args, &request)) || !request) return;
+    const auto address = take_text([request](LPWSTR* uri) { return request->vtbl->get_Uri(request, uri); });
+    release(request);
+    const PageResponse page = serve_page_request(address.value_or(""), csp);
+    IStream* body = nullptr;
+    if (page.status == 200) {
+      body = SHCreateMemStream(reinterpret_cast<const BYTE*>(page.body.data()), static_cast<UINT>(page.body.size()));
+      if (!body) return;
+    }
+    WebResourceResponse* response = nullptr;
+    const HRESULT hr = environment->vtbl->CreateWebResourceResponse(
+        environment, body, page.status, widen(page.reason).c_str(), widen(response_headers(page)).c_str(), &response);
+    if (body) body->Release();
+    if (SUCCEEDED(hr) && response) args->vtbl->put_Response(args, response);
+    release(response);
+  }
+
+  void on_message(WebMessageReceivedArgs* args) {
+    const auto source = take_text([args](LPWSTR* text) { return args->vtbl->get_Source(args, text); });
+    if (!source) return;
+    // A message that is not text is not the door's.
+    const auto message =
+        take_text([args](LPWSTR* text) { return args->vtbl->TryGetWebMessageAsString(args, text); });
+    if (!message) return;
+    std::weak_ptr<Impl> weak = weak_from_this();
+    handle_page_message(
+        app, *source, *message, [this] { start_drag(); },
+        [weak](std::string reply) {
+          on_main_loop([weak, reply = std::move(reply)] {
+            if (auto self = weak.lock()) self->post(reply);
+          });
+        });
+  }
+
+  // The page's drag region moves the window as its title bar would.
+  void start_drag() {
+    ReleaseCapture();
+    SendMessageW(parent, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  }
+
+  void post(std::string_view json) {
+    if (view && !over) view->vtbl->PostWebMessageAsJson(view, widen(json).c_str());
+  }
+};
+
+std::unique_ptr<WebView2Host> WebView2Host::start(App& app, HWND parent, Events events) {
+  auto impl = std::make_shared<Impl>(app, parent, std::move(events));
+  std::unique_ptr<WebView2Host> host(new WebView2Host(impl));
+  impl->begin();
+  return host;
+}
+
+WebView2Host::~WebView2Host() {
+  if (impl_) impl_->over = true;
+}
+
+void WebView2Host::resize(int width, int height) {
+  if (impl_->controller) impl_->controller->vtbl->put_Bounds(impl_->controller, RECT{0, 0, width, height});
+}
+
+void WebView2Host::post(std::string_view json) { impl_->post(json); }
+
+}  // namespace shell::win32

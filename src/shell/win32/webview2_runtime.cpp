@@ -1,0 +1,94 @@
+#include "shell/win32/webview2_runtime.hpp"
+
+#include <array>
+
+#include "shell/win32/folders.hpp"
+
+namespace shell::win32 {
+
+namespace {
+
+// A text value, or none when the key or value is missing or not text.
+std::optional<std::wstring> registry_text(HKEY root, const std::wstring& path, const wchar_t* name, REGSAM view) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return std::nullopt;
+  std::optional<std::wstring> out;
+  DWORD size = 0;
+  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &size) == ERROR_SUCCESS) {
+      text.resize(size / sizeof(wchar_t));
+      while (!text.empty() && text.back() == L'\0') text.pop_back();
+      out = std::move(text);
+    }
+  }
+  RegCloseKey(key);
+  return out;
+}
+
+// The updater registers the runtime in the 32-bit view of the machine's keys.
+std::optional<RuntimeLibrary> installed_runtime(HKEY root, REGSAM view) {
+  const std::wstring id(kRuntimeClientId);
+  const auto version = registry_text(root, std::wstring(kUpdaterClients) + id, L"pv", view);
+  // An uninstalled runtime leaves its key behind with no version or a zero one.
+  if (!version || version->empty() || *version == L"0.0.0.0") return std::nullopt;
+  const auto folder = registry_text(root, std::wstring(kUpdaterClientState) + id, L"EBWebView", view);
+  if (!folder || folder->empty()) return std::nullopt;
+  const auto library = runtime_library_in(*folder);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(library, ec)) return std::nullopt;
+  return RuntimeLibrary{library, false, *version};
+}
+
+}  // namespace
+
+std::filesystem::path runtime_library_in(const std::filesystem::path& folder) {
+#if defined(__aarch64__)
+  constexpr const wchar_t* kProcessor = L"arm64";
+#elif defined(__x86_64__)
+  constexpr const wchar_t* kProcessor = L"x64";
+#else
+  constexpr const wchar_t* kProcessor = L"x86";
+#endif
+  return folder / L"EBWebView" / kProcessor / L"EmbeddedBrowserWebView.dll";
+}
+
+std::optional<RuntimeLibrary> find_runtime(const std::filesystem::path& program_folder) {
+  std::error_code ec;
+  const auto loader = program_folder / kSdkLoaderName;
+  if (std::filesystem::is_regular_file(loader, ec)) return RuntimeLibrary{loader, true, {}};
+  const std::array<std::pair<HKEY, REGSAM>, 2> places = {{
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
+      {HKEY_CURRENT_USER, 0},
+  }};
+  for (const auto& [root, view] : places) {
+    if (auto found = installed_runtime(root, view)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> web_view_data_dir(std::string_view identifier) {
+  return local_app_data_dir(identifier);
+}
+
+std::expected<void, HRESULT> start_environment(const RuntimeLibrary& library, const std::filesystem::path& data_dir,
+                                               wv2::EnvironmentCompletedHandler* handler) {
+  HMODULE module = LoadLibraryExW(library.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) return std::unexpected(HRESULT_FROM_WIN32(GetLastError()));
+  const char* entry = library.sdk_loader ? wv2::kCreateEnvironmentWithOptions : wv2::kCreateEnvironmentInternal;
+  FARPROC proc = GetProcAddress(module, entry);
+  if (!proc) return std::unexpected(HRESULT_FROM_WIN32(GetLastError()));
+  HRESULT hr;
+  if (library.sdk_loader) {
+    auto create = reinterpret_cast<wv2::CreateEnvironmentWithOptions>(reinterpret_cast<void*>(proc));
+    hr = create(nullptr, data_dir.c_str(), nullptr, handler);
+  } else {
+    auto create = reinterpret_cast<wv2::CreateEnvironmentInternal>(reinterpret_cast<void*>(proc));
+    // An installed (not fixed-version) runtime: kind 0.
+    hr = create(TRUE, 0, data_dir.c_str(), nullptr, handler);
+  }
+  if (FAILED(hr)) return std::unexpected(hr);
+  return {};
+}
+
+}  // namespace shell::win32

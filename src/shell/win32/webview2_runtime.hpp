@@ -1,0 +1,52 @@
+// Finding the WebView2 runtime and starting its environment without the
+// SDK's loader DLL. The installed runtime registers itself with its updater:
+// the client key's version value says it is there, the client-state key's
+// folder value says where; its own library exports the entry point the
+// loader would call. A loader DLL named as the SDK's that stands beside the
+// program is used instead when present.
+#pragma once
+
+#include <windows.h>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/win32/webview2_api.hpp"
+
+namespace shell::win32 {
+
+// The runtime's product id with its updater.
+inline constexpr std::wstring_view kRuntimeClientId = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+inline constexpr std::wstring_view kUpdaterClients = L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\";
+inline constexpr std::wstring_view kUpdaterClientState = L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\";
+inline constexpr std::wstring_view kSdkLoaderName = L"WebView2Loader.dll";
+
+struct RuntimeLibrary {
+  std::filesystem::path path;
+  bool sdk_loader = false;  // the SDK's loader rather than the runtime's own library
+  std::wstring version;     // empty for the loader
+};
+
+// The runtime's library file under its installed folder, for this process's
+// processor.
+[[nodiscard]] std::filesystem::path runtime_library_in(const std::filesystem::path& folder);
+
+// The library to start the environment from: the loader beside the program,
+// else the runtime installed per machine, else per user; none without either.
+[[nodiscard]] std::optional<RuntimeLibrary> find_runtime(const std::filesystem::path& program_folder);
+
+// The web view's data folder: the user's local (not roaming) application data
+// folder, then the identifier. None when the system cannot name it.
+[[nodiscard]] std::optional<std::filesystem::path> web_view_data_dir(std::string_view identifier);
+
+// Loads the library and asks it for an environment; the handler is called
+// with the result, now or later, on this thread. A failure to even start is
+// returned; the library stays loaded for the process's life.
+[[nodiscard]] std::expected<void, HRESULT> start_environment(const RuntimeLibrary& library,
+                                                             const std::filesystem::path& data_dir,
+                                                             wv2::EnvironmentCompletedHandler* handler);
+
+}  // namespace shell::win32
