@@ -1,8 +1,9 @@
 // Stands in for the program installing an update:
-//   updater_install_child PACKAGE ERROR_FILE
-// installs PACKAGE from another working folder than the temporary one; the
-// install ends this process with exit code 0, so
-// coming back means it failed: the error goes to ERROR_FILE, exit code 3.
+//   updater_install_child PACKAGE ERROR_FILE [INSTALLER]
+// installs PACKAGE from another working folder than the temporary one, with
+// INSTALLER in place of Windows Installer when given; the install ends this
+// process with exit code 0, so coming back means it failed: the error goes to
+// ERROR_FILE, exit code 3.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "updater/install.hpp"
+#include "updater/install_windows.hpp"
 
 namespace {
 
@@ -22,11 +24,11 @@ void mark_exit_work() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 64;
+  if (argc != 3 && argc != 4) return 64;
   std::atexit(mark_exit_work);
   std::ifstream in(argv[1], std::ios::binary);
   const std::vector<unsigned char> package{std::istreambuf_iterator<char>(in), {}};
-  const auto r = updater::install(package, "passive");
+  const auto r = argc == 4 ? updater::run_package(package, "passive", argv[3]) : updater::install(package, "passive");
   std::ofstream(argv[2]) << (r ? std::string("returned after success") : r.error().message);
   return 3;
 }

@@ -1,20 +1,22 @@
 // The shipped update settings: where releases come from and the key their
-// packages are signed with. Tests build the updater with their own.
+// packages are signed with. Both are build settings (src/updater's
+// CMakeLists.txt), so a release owner builds with their own host and key;
+// tests build the updater with their own.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "updater/release_settings.hpp"
+
 namespace updater {
 
 // The release host, reached over https only.
-inline constexpr std::string_view kReleaseHost = "releases.vemlo.app";
+inline constexpr std::string_view kReleaseHost = kReleaseHostSetting;
 // Named in the "Update failed" text as the other way to the new version.
 inline constexpr std::string_view kWebDomain = "vemlo.app";
-// base64 of the two-line minisign public key file (key id CD7877D95FD3EC51).
-inline constexpr std::string_view kPublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQ0Q3ODc3RDk1RkQzRUM1MQpSV1JSN05OZjJYZDR6V0F6aTBrUWd6QVNUbG9E"
-    "ZFhmZlFRQjJnYktJNWdoSjZuR2xQeDhncU9Xcwo=";
+// base64 of the two-line minisign public key file.
+inline constexpr std::string_view kPublicKey = kPublicKeySetting;
 // How the Windows installer runs: a progress window, no questions.
 inline constexpr std::string_view kInstallMode = "passive";
 

@@ -4,8 +4,11 @@
 // running program, made executable and renamed over it in one step, so the
 // program file is always either the old one or the new one, whole; the shell
 // then starts it again with the same arguments (install_posix.hpp).
-// Windows: the package is an installer. It is written to a temporary file and
-// started in the configured mode, and the process ends with exit code 0.
+// Windows: the package is a Windows Installer package. It is written to a
+// temporary file, handed to msiexec ("/i PACKAGE /passive" for the configured
+// mode) and the process ends with exit code 0; the package starts the
+// installed program again once it has replaced an older version
+// (packaging/windows).
 #pragma once
 
 #include <span>

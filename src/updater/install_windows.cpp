@@ -7,6 +7,7 @@
 
 #include "updater/install.hpp"
 #include "updater/install_posix.hpp"
+#include "updater/install_windows.hpp"
 
 namespace updater {
 
@@ -36,6 +37,7 @@ std::wstring widen(std::string_view text) {
 }
 
 constexpr const wchar_t* kInstallerPrefix = L"vemlo-desktop-update-";
+constexpr const wchar_t* kInstallerExtension = L".msi";
 
 Result<std::wstring> temporary_folder() {
   wchar_t folder[MAX_PATH + 1];
@@ -48,7 +50,7 @@ Result<std::wstring> temporary_folder() {
 // only now is it certain they are no longer needed. One still running stays.
 void remove_earlier_installers(const std::wstring& folder) {
   WIN32_FIND_DATAW entry{};
-  const std::wstring pattern = folder + kInstallerPrefix + L"*.exe";
+  const std::wstring pattern = folder + kInstallerPrefix + L"*" + kInstallerExtension;
   const HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   if (found == INVALID_HANDLE_VALUE) return;
   do {
@@ -61,7 +63,7 @@ void remove_earlier_installers(const std::wstring& folder) {
 Result<std::wstring> write_installer(const std::wstring& folder, std::span<const unsigned char> package) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::wstring path = folder + kInstallerPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(GetTickCount64() + attempt) + L".exe";
+                              std::to_wstring(GetTickCount64() + attempt) + kInstallerExtension;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -87,7 +89,7 @@ Result<std::wstring> write_installer(const std::wstring& folder, std::span<const
 }
 
 // One argument as CommandLineToArgvW and the C runtime read it back.
-std::wstring quoted(const std::wstring& arg) {
+std::wstring quoted_arg(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
   std::wstring out = L"\"";
   std::size_t backslashes = 0;
@@ -124,7 +126,7 @@ Result<std::filesystem::path> program_path() {
 
 Error restart_program(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::wstring command;
-  for (const auto& a : args) command += (command.empty() ? L"" : L" ") + quoted(widen(a));
+  for (const auto& a : args) command += (command.empty() ? L"" : L" ") + quoted_arg(widen(a));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -140,18 +142,20 @@ Error restart_program(const std::filesystem::path& program, const std::vector<st
 // administrator rights gets the system's prompt (a plain process start
 // refuses it); run from the temporary folder, so that it does not hold the
 // program's folder as its working folder while it replaces it.
-Result<void> install(std::span<const unsigned char> package, std::string_view install_mode) {
+Result<void> run_package(std::span<const unsigned char> package, std::string_view install_mode,
+                         const std::filesystem::path& msiexec) {
   const auto folder = temporary_folder();
   if (!folder) return std::unexpected(folder.error());
   remove_earlier_installers(*folder);
   auto path = write_installer(*folder, package);
   if (!path) return std::unexpected(path.error());
-  const std::wstring parameters = widen(installer_switch(install_mode));
+  // A file name cannot hold a quote, so quoting it whole is exact.
+  const std::wstring parameters = L"/i \"" + *path + L"\" " + widen(installer_switch(install_mode));
   SHELLEXECUTEINFOW run{};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   run.lpVerb = L"open";
-  run.lpFile = path->c_str();
+  run.lpFile = msiexec.c_str();
   run.lpParameters = parameters.c_str();
   run.lpDirectory = folder->c_str();
   run.nShow = SW_SHOWNORMAL;
@@ -168,6 +172,14 @@ Result<void> install(std::span<const unsigned char> package, std::string_view in
   std::fflush(nullptr);
   TerminateProcess(GetCurrentProcess(), 0);
   ExitProcess(0);  // not reached
+}
+
+Result<void> install(std::span<const unsigned char> package, std::string_view install_mode) {
+  // Windows Installer from the system folder, never one found on a search path.
+  wchar_t system[MAX_PATH + 1];
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return fail("cannot find the system folder: " + last_error_text(GetLastError()));
+  return run_package(package, install_mode, std::filesystem::path(system) / L"msiexec.exe");
 }
 
 }  // namespace updater
