@@ -19,90 +19,12 @@ install_child=$4
 work=$5
 shots=$6
 
-mkdir -p "$shots"
 # shellcheck source=wine_desktop.sh
 . "$(dirname "$0")/wine_desktop.sh"
 wine_desktop "$work"
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what" >&2
-    failures=$((failures + 1))
-  fi
-}
-
-# The user's folders as Windows names them, seen from here.
-unix_folder() { winepath -u "$(wine cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r')" 2>/dev/null; }
-local_app_data=$(unix_folder LOCALAPPDATA)
-app_data=$(unix_folder APPDATA)
-program_dir="$local_app_data/Programs/vemlo Desktop"
-program="$program_dir/vemlo-desktop.exe"
-shortcut="$app_data/Microsoft/Windows/Start Menu/Programs/vemlo Desktop.lnk"
-data_dir="$app_data/com.plimsode.vemlo-desktop"
-run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
-
-shot() { xwd -root -silent >"$shots/$1.xwd" 2>/dev/null || true; }
-
-# Screenshots while PID runs (the installer's progress shows for about a
-# second): NAME-1, NAME-2, ... at most 20.
-shots_while() {  # shots_while PID NAME
-  local n=0
-  while kill -0 "$1" 2>/dev/null && [ "$n" -lt 20 ]; do
-    n=$((n + 1))
-    shot "$2-$n"
-    sleep 0.2
-  done
-}
-
-# msiexec with its exit code, with screenshots.
-msiexec_run() {  # msiexec_run SHOT ARGS...
-  local name=$1 code=0
-  shift
-  wine msiexec "$@" </dev/null >>"$work/msiexec.log" 2>&1 &
-  local pid=$!
-  shots_while "$pid" "$name"
-  wait "$pid" || code=$?
-  return "$code"
-}
-
-# The product's uninstall entries, wherever Wine keeps per-user products:
-# each entry's values as "NAME<tab>VALUE" lines, entries apart by a blank line.
-uninstall_entries() {
-  local root
-  for root in 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' \
-    'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'; do
-    { wine reg query "$root" /s </dev/null 2>/dev/null || true; } | tr -d '\r' |
-      awk '/^HK/ {if (ours) printf "%s\n", entry; entry = ""; ours = 0; next}
-           NF >= 3 {name = $1; sub(/^ *[^ ]+ +[^ ]+ +/, ""); entry = entry name "\t" $0 "\n"
-                    if (name == "DisplayName" && $0 == "vemlo Desktop") ours = 1}
-           END {if (ours) printf "%s\n", entry}'
-  done
-}
-arp_value() { uninstall_entries | awk -F '\t' -v want="$1" '$1 == want {print $2; exit}'; }
-arp_count() { uninstall_entries | grep -c '^DisplayName' || true; }
-
-# The running program owns a hidden message window of this name; its main
-# window is titled "vemlo" (a linked program may start with it hidden).
-program_running() { [ -n "$(xdotool search --name '^com\.plimsode\.vemlo-desktop\.messages$' 2>/dev/null)" ]; }
-program_window() { xdotool search --onlyvisible --name '^vemlo$' 2>/dev/null | head -n 1; }
-eventually() {  # eventually COMMAND...: true within 30 s
-  for _ in $(seq 300); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-not() { ! "$@"; }
-window_shows() { [ -n "$(program_window)" ]; }
-end_program() {
-  wine taskkill /F /IM vemlo-desktop.exe </dev/null >/dev/null 2>&1 || true
-  eventually not program_running
-}
+# shellcheck source=update_checks.sh
+. "$(dirname "$0")/update_checks.sh"
 
 # --- a first install, passively ---
 start=$(date +%s)
@@ -117,12 +39,16 @@ check "the uninstall entry names the publisher ($publisher)" test -n "$publisher
 check "a first install does not start the program" not program_running
 
 # --- the installed program starts ---
-(cd "$program_dir" && wine "$program" </dev/null >>"$work/program.log" 2>&1) &
+(cd "$program_dir" && exec wine "$program") </dev/null >>"$work/program.log" 2>&1 &
+program_pid=$!
 check "the installed program starts and shows its window" eventually window_shows
 sleep 1
 shot installed-program
 # taskkill without /F asks the program's windows to close (WM_CLOSE).
+# Its process, not only its windows: nothing of it may still run when the
+# next program starts.
 check "closing its window ends it" eval 'wine taskkill /IM vemlo-desktop.exe </dev/null >/dev/null 2>&1; eventually not program_running'
+check "its process ends with exit code 0" wait "$program_pid"
 
 # --- the user's things ---
 mkdir -p "$data_dir/data/history"
@@ -146,6 +72,7 @@ wine "$(winepath -w "$install_child")" "$(winepath -w "$newer")" "$(winepath -w 
 sleep 3 &
 shots_while $! update-progress
 check "the install step ends the program with exit code 0 ($code)" test "$code" = 0
+[ "$code" = 0 ] || { echo "msi_test: what the install step wrote:" >&2; cat "$work/msiexec.log" >&2; }
 check "the install step reported no error" test ! -e "$work/install-error.txt"
 check "the package started the updated program" eventually program_running
 version=$(arp_value DisplayVersion)

@@ -1,0 +1,89 @@
+# Sourced by the package and update scripts after wine_desktop: checks that
+# count failures, screenshots, and what Windows shows of the installed program.
+# Sets program_dir, program, shortcut, data_dir and run_key; screenshots go to
+# $shots, msiexec's output to $work/msiexec.log.
+
+# Shortcuts the packages make stay inside the prefix: Wine's menu builder
+# would copy them into the desktop's menus of the real home folder.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what" >&2
+    failures=$((failures + 1))
+  fi
+}
+not() { ! "$@"; }
+eventually() {  # eventually COMMAND...: true within 30 s
+  for _ in $(seq 300); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The user's folders as Windows names them, seen from here.
+unix_folder() { winepath -u "$(wine cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+local_app_data=$(unix_folder LOCALAPPDATA)
+app_data=$(unix_folder APPDATA)
+program_dir="$local_app_data/Programs/vemlo Desktop"
+program="$program_dir/vemlo-desktop.exe"
+shortcut="$app_data/Microsoft/Windows/Start Menu/Programs/vemlo Desktop.lnk"
+data_dir="$app_data/com.plimsode.vemlo-desktop"
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+
+mkdir -p "$shots"
+shot() { xwd -root -silent >"$shots/$1.xwd" 2>/dev/null || true; }
+
+# Screenshots while PID runs (the installer's progress shows for about a
+# second): NAME-1, NAME-2, ... at most 20.
+shots_while() {  # shots_while PID NAME
+  local n=0
+  while kill -0 "$1" 2>/dev/null && [ "$n" -lt 20 ]; do
+    n=$((n + 1))
+    shot "$2-$n"
+    sleep 0.2
+  done
+}
+
+# msiexec with its exit code, with screenshots.
+msiexec_run() {  # msiexec_run SHOT ARGS...
+  local name=$1 code=0
+  shift
+  wine msiexec "$@" </dev/null >>"$work/msiexec.log" 2>&1 &
+  local pid=$!
+  shots_while "$pid" "$name"
+  wait "$pid" || code=$?
+  return "$code"
+}
+
+# The product's uninstall entries, wherever Wine keeps per-user products:
+# each entry's values as "NAME<tab>VALUE" lines, entries apart by a blank line.
+uninstall_entries() {
+  local root
+  for root in 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' \
+    'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'; do
+    { wine reg query "$root" /s </dev/null 2>/dev/null || true; } | tr -d '\r' |
+      awk '/^HK/ {if (ours) printf "%s\n", entry; entry = ""; ours = 0; next}
+           NF >= 3 {name = $1; sub(/^ *[^ ]+ +[^ ]+ +/, ""); entry = entry name "\t" $0 "\n"
+                    if (name == "DisplayName" && $0 == "vemlo Desktop") ours = 1}
+           END {if (ours) printf "%s\n", entry}'
+  done
+}
+arp_value() { uninstall_entries | awk -F '\t' -v want="$1" '$1 == want {print $2; exit}'; }
+arp_count() { uninstall_entries | grep -c '^DisplayName' || true; }
+
+# The running program owns a hidden message window of this name; its main
+# window is titled "vemlo" (a linked program may start with it hidden).
+program_running() { [ -n "$(xdotool search --name '^com\.plimsode\.vemlo-desktop\.messages$' 2>/dev/null)" ]; }
+program_window() { xdotool search --onlyvisible --name '^vemlo$' 2>/dev/null | head -n 1; }
+window_shows() { [ -n "$(program_window)" ]; }
+end_program() {
+  wine taskkill /F /IM vemlo-desktop.exe </dev/null >/dev/null 2>&1 || true
+  eventually not program_running
+}
