@@ -7,16 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "updater/release_settings.hpp"
-
 namespace updater {
 
 // The release host, reached over https only.
-inline constexpr std::string_view kReleaseHost = kReleaseHostSetting;
+extern const std::string_view kReleaseHost;
 // Named in the "Update failed" text as the other way to the new version.
 inline constexpr std::string_view kWebDomain = "vemlo.app";
 // base64 of the two-line minisign public key file.
-inline constexpr std::string_view kPublicKey = kPublicKeySetting;
+extern const std::string_view kPublicKey;
 // How the Windows installer runs: a progress window, no questions.
 inline constexpr std::string_view kInstallMode = "passive";
 
