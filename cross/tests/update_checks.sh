@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154 # names shared with the scripts that source it
 # Sourced by the package and update scripts after wine_desktop: checks that
 # count failures, screenshots, and what Windows shows of the installed program.
 # Sets program_dir, program, shortcut, data_dir and run_key; screenshots go to
@@ -6,6 +7,15 @@
 # Shortcuts the packages make stay inside the prefix: Wine's menu builder
 # would copy them into the desktop's menus of the real home folder.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+
+# One server for the prefix until the script ends (wine_desktop's cleanup
+# ends it), as cross/run-tests keeps one for its own. The one wineboot left
+# stops as soon as no Wine program runs, so each step could start a new one
+# while the last one shuts down. Wine's own system processes start here,
+# holding no pipe of this script open.
+wineserver -k || true
+wineserver -p
+wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 failures=0
 check() {  # check DESCRIPTION COMMAND...
@@ -37,6 +47,7 @@ shortcut="$app_data/Microsoft/Windows/Start Menu/Programs/vemlo Desktop.lnk"
 data_dir="$app_data/com.plimsode.vemlo-desktop"
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
+rm -rf "$shots"  # no frames of an earlier run
 mkdir -p "$shots"
 shot() { xwd -root -silent >"$shots/$1.xwd" 2>/dev/null || true; }
 
