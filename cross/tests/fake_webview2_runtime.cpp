@@ -1,8 +1,11 @@
 // A stand-in for the WebView2 runtime's library, for tests under Wine where
 // the real one cannot run. Built from the shell's own declarations, it
 // exports the runtime's entry point, answers environment and controller
-// creation at once, records what the shell asks of it, and lets the test
-// raise the view's events and read what the page would get.
+// creation at once (or holds the controller's until the test lets it
+// finish), records what the shell asks of it, counts the references the
+// shell holds on its objects, and lets the test raise the view's events and
+// read what the page would get. Its objects are made anew at each creation,
+// as the runtime's are; a view that goes lets go of the shell's handlers.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -18,6 +21,10 @@ using namespace shell::win32::wv2;
 std::mutex g_mutex;
 std::string g_log;
 bool g_fail_environment = false;
+bool g_hold_controller = false;
+ControllerCompletedHandler* g_pending_controller = nullptr;
+// Handlers the shell still held when the view that had them went.
+int g_handlers_kept = 0;
 
 WebResourceRequestedHandler* g_on_request = nullptr;
 NavigationStartingHandler* g_on_navigation = nullptr;
@@ -45,19 +52,35 @@ LPWSTR handed_out(const wchar_t* text) {
   return out;
 }
 
-// Objects of the fake live for the process; their counts do not matter.
+// One object of each interface at a time, so each interface's count is its
+// object's; an object whose count reaches zero is gone (`gone`).
 template <class I>
-HRESULT STDMETHODCALLTYPE query(I* self, REFIID, void** out) {
-  *out = self;
-  return S_OK;
-}
+LONG g_refs = 0;
+template <class I>
+void gone() {}
+template <>
+void gone<Environment>();
+template <>
+void gone<Controller>();
+template <>
+void gone<WebView>();
+
 template <class I>
 ULONG STDMETHODCALLTYPE add_ref(I*) {
-  return 1;
+  return static_cast<ULONG>(++g_refs<I>);
 }
 template <class I>
 ULONG STDMETHODCALLTYPE release(I*) {
-  return 1;
+  const LONG left = --g_refs<I>;
+  if (left == 0) gone<I>();
+  if (left < 0) record("released once too often");
+  return static_cast<ULONG>(left);
+}
+template <class I>
+HRESULT STDMETHODCALLTYPE query(I* self, REFIID, void** out) {
+  *out = self;
+  add_ref(self);
+  return S_OK;
 }
 template <class I>
 constexpr UnknownSlots<I> unknown() {
@@ -68,6 +91,12 @@ template <class H>
 void keep(H*& slot, H* handler) {
   handler->vtbl->unknown.AddRef(handler);
   slot = handler;
+}
+// The view's hold on a handler ends with the view.
+template <class H>
+void drop(H*& slot) {
+  if (slot && slot->vtbl->unknown.Release(slot) != 0) ++g_handlers_kept;
+  slot = nullptr;
 }
 
 // ---- the settings -----------------------------------------------------------
@@ -98,6 +127,7 @@ Settings g_settings{&g_settings_slots};
 
 HRESULT STDMETHODCALLTYPE get_settings(WebView*, Settings** out) {
   *out = &g_settings;
+  add_ref(*out);
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE navigate(WebView*, LPCWSTR uri) {
@@ -148,6 +178,15 @@ WebViewSlots g_view_slots = [] {
 }();
 WebView g_view{&g_view_slots};
 
+template <>
+void gone<WebView>() {
+  record("view gone");
+  drop(g_on_request);
+  drop(g_on_navigation);
+  drop(g_on_new_window);
+  drop(g_on_message);
+}
+
 // ---- the controller ---------------------------------------------------------
 
 HRESULT STDMETHODCALLTYPE put_visible(Controller*, BOOL visible) {
@@ -158,12 +197,21 @@ HRESULT STDMETHODCALLTYPE put_bounds(Controller*, RECT r) {
   record("bounds " + std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
   return S_OK;
 }
+// The controller holds its view until it is closed.
+bool g_view_held = false;
+void let_view_go() {
+  if (!g_view_held) return;
+  g_view_held = false;
+  release(&g_view);
+}
 HRESULT STDMETHODCALLTYPE close(Controller*) {
   record("close");
+  let_view_go();
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE get_view(Controller*, WebView** out) {
   *out = &g_view;
+  add_ref(*out);
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE put_background(Controller*, Colour c) {
@@ -184,6 +232,12 @@ ControllerSlots g_controller_slots = [] {
 }();
 Controller g_controller{&g_controller_slots};
 
+template <>
+void gone<Controller>() {
+  record("controller gone");
+  let_view_go();
+}
+
 // ---- responses --------------------------------------------------------------
 
 struct Response {
@@ -198,9 +252,27 @@ Response g_response{{&g_response_slots}, 0, {}, {}, {}};
 
 // ---- the environment --------------------------------------------------------
 
+// A new controller and view, handed over as the runtime does: its own
+// reference for the call, dropped after it.
+HRESULT finish_controller(ControllerCompletedHandler* done) {
+  if (g_refs<Controller> != 0 || g_refs<WebView> != 0) record("controller made while the last one is held");
+  g_refs<Controller> = 1;
+  g_refs<WebView> = 1;
+  g_view_held = true;
+  const HRESULT hr = done->vtbl->Invoke(done, S_OK, &g_controller);
+  release(&g_controller);
+  return hr;
+}
+
 HRESULT STDMETHODCALLTYPE create_controller(Environment*, HWND parent, ControllerCompletedHandler* done) {
   record(std::string("controller ") + (IsWindow(parent) ? "window" : "no window"));
-  return done->vtbl->Invoke(done, S_OK, &g_controller);
+  if (g_hold_controller) {
+    if (g_pending_controller) record("controller asked for twice");
+    done->vtbl->unknown.AddRef(done);
+    g_pending_controller = done;
+    return S_OK;
+  }
+  return finish_controller(done);
 }
 HRESULT STDMETHODCALLTYPE create_response(Environment*, IStream* content, int status, LPCWSTR reason,
                                           LPCWSTR headers, WebResourceResponse** out) {
@@ -214,10 +286,16 @@ HRESULT STDMETHODCALLTYPE create_response(Environment*, IStream* content, int st
     while (SUCCEEDED(content->Read(buffer, sizeof buffer, &got)) && got > 0) g_response.body.append(buffer, got);
   }
   *out = &g_response.iface;
+  add_ref(*out);
   return S_OK;
 }
 EnvironmentSlots g_environment_slots = {unknown<Environment>(), &create_controller, &create_response};
 Environment g_environment{&g_environment_slots};
+
+template <>
+void gone<Environment>() {
+  record("environment gone");
+}
 
 // ---- event arguments --------------------------------------------------------
 
@@ -235,6 +313,7 @@ HRESULT STDMETHODCALLTYPE request_uri(WebResourceRequest*, LPWSTR* out) {
 }
 HRESULT STDMETHODCALLTYPE get_request(WebResourceRequestedArgs*, WebResourceRequest** out) {
   *out = &g_request->request;
+  add_ref(*out);
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE put_response(WebResourceRequestedArgs*, WebResourceResponse* response) {
@@ -323,7 +402,11 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
     BOOL, int kind, LPCWSTR data_dir, IUnknown*, EnvironmentCompletedHandler* done) {
   record("environment kind " + std::to_string(kind) + " data " + narrow(data_dir));
   if (g_fail_environment) return done->vtbl->Invoke(done, E_FAIL, nullptr);
-  return done->vtbl->Invoke(done, S_OK, &g_environment);
+  if (g_refs<Environment> != 0) record("environment made while the last one is held");
+  g_refs<Environment> = 1;
+  const HRESULT hr = done->vtbl->Invoke(done, S_OK, &g_environment);
+  release(&g_environment);
+  return hr;
 }
 
 // ---- the test's side --------------------------------------------------------
@@ -335,6 +418,28 @@ extern "C" __declspec(dllexport) void fake_wv2_take_log(char* out, int size) {
 }
 
 extern "C" __declspec(dllexport) void fake_wv2_fail_environment(BOOL fail) { g_fail_environment = fail; }
+
+// While held, a controller asked for is made only by
+// fake_wv2_finish_controller.
+extern "C" __declspec(dllexport) void fake_wv2_hold_controller(BOOL hold) { g_hold_controller = hold; }
+
+// Makes the held controller and hands it over; 0 when none was asked for.
+extern "C" __declspec(dllexport) int fake_wv2_finish_controller() {
+  ControllerCompletedHandler* done = g_pending_controller;
+  if (!done) return 0;
+  g_pending_controller = nullptr;
+  finish_controller(done);
+  done->vtbl->unknown.Release(done);
+  return 1;
+}
+
+// The references the shell holds on the runtime's objects.
+extern "C" __declspec(dllexport) void fake_wv2_counts(char* out, int size) {
+  snprintf(out, static_cast<size_t>(size),
+           "environment %ld controller %ld view %ld settings %ld request %ld response %ld handlers kept %d",
+           g_refs<Environment>, g_refs<Controller>, g_refs<WebView>, g_refs<Settings>, g_refs<WebResourceRequest>,
+           g_refs<WebResourceResponse>, g_handlers_kept);
+}
 
 // Asks for `uri` as the view would; the answer's status (0 when none),
 // headers and body.

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,12 +18,23 @@
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
+#include "shell/rest.hpp"
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/web.hpp"
 #include "shell/win32/webview2_runtime.hpp"
 #include "shell/win32/wide.hpp"
 #include "support/engine.hpp"
 #include "support/temp_dir.hpp"
+
+namespace shell::win32 {
+
+// Failures name the state.
+void PrintTo(Web::State state, std::ostream* out) {
+  constexpr const char* kNames[] = {"starting", "page", "notice", "resting"};
+  *out << kNames[static_cast<int>(state)];
+}
+
+}  // namespace shell::win32
 
 namespace {
 
@@ -128,6 +141,9 @@ struct Fake {
   HMODULE module = nullptr;
   void (*take_log)(char*, int) = nullptr;
   void (*fail_environment)(BOOL) = nullptr;
+  void (*hold_controller)(BOOL) = nullptr;
+  int (*finish_controller)() = nullptr;
+  void (*counts_into)(char*, int) = nullptr;
   int (*request)(const wchar_t*, char*, int, char*, int*) = nullptr;
   int (*navigate)(const wchar_t*) = nullptr;
   int (*new_window)(const wchar_t*) = nullptr;
@@ -144,6 +160,9 @@ struct Fake {
     ASSERT_NE(module, nullptr);
     bind(take_log, "fake_wv2_take_log");
     bind(fail_environment, "fake_wv2_fail_environment");
+    bind(hold_controller, "fake_wv2_hold_controller");
+    bind(finish_controller, "fake_wv2_finish_controller");
+    bind(counts_into, "fake_wv2_counts");
     bind(request, "fake_wv2_request");
     bind(navigate, "fake_wv2_navigate");
     bind(new_window, "fake_wv2_new_window");
@@ -156,6 +175,11 @@ struct Fake {
     std::istringstream in(text.data());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+  std::string counts() const {
+    char text[256]{};
+    counts_into(text, sizeof text);
+    return text;
   }
 };
 
@@ -228,7 +252,8 @@ class PageInView : public ::testing::Test {
     window = CreateWindowExW(0, wc.lpszClassName, L"vemlo", WS_OVERLAPPEDWINDOW, 0, 0, 440, 720, nullptr, nullptr,
                              wc.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
-    web = std::make_unique<shell::win32::Web>(app, [this](const std::string& url) { platform.open_url(url); });
+    web = std::make_unique<shell::win32::Web>(
+        app, [this](const std::string& url) { platform.open_url(url); }, release_delay);
     platform.web = web.get();
     g_web = web.get();
   }
@@ -248,6 +273,7 @@ class PageInView : public ::testing::Test {
   Dialogs dialogs;
   shell::App app{shell::generate_context(), platform, dialogs, [](std::function<void()> task) { task(); }};
   HWND window = nullptr;
+  std::chrono::milliseconds release_delay = shell::kReleaseDelay;
   std::unique_ptr<shell::win32::Web> web;
 };
 
@@ -364,6 +390,202 @@ TEST_F(PageShown, TheViewStaysOnThePageAndWebAddressesGoToTheBrowser) {
   EXPECT_EQ(fake.new_window(L"file:///C:/Windows/System32/calc.exe"), 1);
   EXPECT_EQ(fake.new_window(L"https://vemlo-desktop.localhost/index.html"), 1);
   EXPECT_EQ(platform.opened, std::vector<std::string>{"https://vemlo.app/day/2026-12-17"});
+}
+
+// ---- letting the view go while the window is minimized -----------------------
+
+using namespace std::chrono_literals;
+using State = shell::win32::Web::State;
+
+constexpr const wchar_t* kPage = L"https://vemlo-desktop.localhost/index.html";
+constexpr const char* kNothingHeld =
+    "environment 0 controller 0 view 0 settings 0 request 0 response 0 handlers kept 0";
+
+// Runs this thread's messages, the window's timer among them, until `done`
+// holds or ten seconds pass; whether it came to hold.
+template <class F>
+bool pump_until(F done) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+void pump_for(std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  (void)pump_until([until] { return std::chrono::steady_clock::now() > until; });
+}
+
+std::ptrdiff_t count_starting(const std::vector<std::string>& lines, std::string_view start) {
+  return std::count_if(lines.begin(), lines.end(), [start](const std::string& l) { return l.starts_with(start); });
+}
+
+class PageResting : public PageShown {
+ protected:
+  // Short, so a test waits a moment rather than half a minute; the rule is
+  // the same whatever the delay.
+  PageResting() { release_delay = 50ms; }
+
+  // What minimizing and restoring tell the window, without mapping it:
+  // under Wine without a window manager every unmap of a shown window costs
+  // two seconds. One test goes through the real calls.
+  void minimize() { SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0); }
+  void restore() { SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(440, 720)); }
+  void rest() {
+    minimize();
+    wait_for_rest();
+  }
+  void wait_for_rest() {
+    ASSERT_TRUE(pump_until([this] { return web->state() == State::resting; }));
+  }
+  // The page answers a call, and an action it asks for is saved and
+  // announced to it.
+  void expect_page_answers(bool paused) {
+    ASSERT_EQ(fake.message(kPage, LR"({"id":1,"command":"state","args":{}})"), 0);
+    auto log = fake.log();
+    ASSERT_EQ(log.size(), 1u) << joined(log);
+    EXPECT_TRUE(log[0].starts_with(R"(post {"id":1,"value":{"version":)")) << log[0];
+    const std::wstring act = LR"({"id":2,"command":"act","args":{"action":{"type":"set-paused","paused":)" +
+                             std::wstring(paused ? L"true" : L"false") + L"}}}";
+    ASSERT_EQ(fake.message(kPage, act.c_str()), 0);
+    log = fake.log();
+    EXPECT_TRUE(contains(log, R"(post {"event":"vemlo:changed","payload":null})")) << joined(log);
+    EXPECT_TRUE(contains(log, R"(post {"id":2,"value":null})"));
+    std::ifstream state(dir.path() / "data" / "state.json");
+    std::stringstream text;
+    text << state.rdbuf();
+    EXPECT_NE(text.str().find(std::string(R"("paused":)") + (paused ? "true" : "false")), std::string::npos)
+        << text.str();
+  }
+};
+
+TEST_F(PageResting, MinimizedForLessThanTheDelayTheViewStays) {
+  minimize();
+  // Shown again before the window's timer could fire; then long past it.
+  restore();
+  pump_for(4 * release_delay);
+  EXPECT_EQ(web->state(), State::page);
+  const auto log = fake.log();
+  EXPECT_FALSE(contains(log, "close")) << joined(log);
+  EXPECT_EQ(count_starting(log, "environment"), 0) << joined(log);
+  expect_page_answers(true);
+}
+
+TEST_F(PageResting, MinimizedPastTheDelayEverythingGoesAndShowingBuildsItAgain) {
+  ShowWindow(window, SW_SHOWMINNOACTIVE);
+  wait_for_rest();
+  auto log = fake.log();
+  EXPECT_TRUE(contains(log, "close")) << joined(log);
+  EXPECT_TRUE(contains(log, "view gone"));
+  EXPECT_TRUE(contains(log, "controller gone"));
+  EXPECT_TRUE(contains(log, "environment gone"));
+  EXPECT_EQ(fake.counts(), kNothingHeld);
+  // No page to answer or to tell of changes; at rest it stays so.
+  EXPECT_EQ(fake.message(kPage, LR"({"id":1,"command":"state","args":{}})"), -1);
+  platform.emit("vemlo:changed", "null");
+  pump_for(4 * release_delay);
+  EXPECT_TRUE(fake.log().empty());
+
+  ShowWindow(window, SW_RESTORE);
+  ASSERT_EQ(web->state(), State::page);
+  EXPECT_FALSE(notice_shown());
+  log = fake.log();
+  EXPECT_EQ(count_starting(log, "environment kind"), 1) << joined(log);
+  EXPECT_EQ(count_starting(log, "controller window"), 1);
+  EXPECT_EQ(count_starting(log, "script "), 1);
+  EXPECT_EQ(count_starting(log, "made while"), 0);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "navigate https://vemlo-desktop.localhost/index.html");
+  std::vector<char> headers(8192), body(1 << 21);
+  int size = static_cast<int>(body.size());
+  EXPECT_EQ(fake.request(kPage, headers.data(), static_cast<int>(headers.size()), body.data(), &size), 200);
+  EXPECT_GT(size, 0);
+  expect_page_answers(true);
+
+  // And again: each round lets go of what it built.
+  rest();
+  EXPECT_TRUE(contains(fake.log(), "environment gone"));
+  EXPECT_EQ(fake.counts(), kNothingHeld);
+  restore();
+  ASSERT_EQ(web->state(), State::page);
+  (void)fake.log();
+  expect_page_answers(false);
+}
+
+TEST_F(PageResting, AViewStillBeingMadeIsNeitherMadeTwiceNorKept) {
+  rest();
+  (void)fake.log();
+  fake.hold_controller(TRUE);
+  restore();
+  EXPECT_EQ(web->state(), State::starting);
+  // Minimized briefly while it is being made: the same making goes on.
+  minimize();
+  restore();
+  pump_for(4 * release_delay);
+  EXPECT_EQ(web->state(), State::starting);
+  ASSERT_EQ(fake.finish_controller(), 1);
+  EXPECT_EQ(web->state(), State::page);
+  auto log = fake.log();
+  EXPECT_EQ(count_starting(log, "environment kind"), 1) << joined(log);
+  EXPECT_EQ(count_starting(log, "controller window"), 1);
+  EXPECT_EQ(count_starting(log, "navigate "), 1);
+  EXPECT_EQ(count_starting(log, "controller asked for twice"), 0);
+
+  // Minimized past the delay while the next one is being made: what the
+  // runtime hands over afterwards is closed at once and nothing is held.
+  rest();
+  restore();
+  EXPECT_EQ(web->state(), State::starting);
+  rest();
+  (void)fake.log();
+  ASSERT_EQ(fake.finish_controller(), 1);
+  log = fake.log();
+  EXPECT_TRUE(contains(log, "close")) << joined(log);
+  EXPECT_TRUE(contains(log, "controller gone"));
+  EXPECT_EQ(count_starting(log, "navigate "), 0);
+  EXPECT_EQ(fake.counts(), kNothingHeld);
+  EXPECT_EQ(web->state(), State::resting);
+
+  fake.hold_controller(FALSE);
+  restore();
+  ASSERT_EQ(web->state(), State::page);
+  (void)fake.log();
+  expect_page_answers(true);
+}
+
+class NoticeResting : public PageInView {
+ protected:
+  NoticeResting() { release_delay = 50ms; }
+};
+
+TEST_F(NoticeResting, WithoutTheRuntimeTheNoticeOutlastsTheDelayAndTriesAgainWhenShown) {
+  web->create_view(window);
+  ASSERT_EQ(web->state(), State::notice);
+  // The window is not mapped (see PageResting): the notice's own flag.
+  const auto notice_up = [this] {
+    HWND button = FindWindowExW(window, nullptr, L"Button", shell::win32::widen(shell::win32::kRuntimeButton).c_str());
+    return button && (GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0;
+  };
+  ASSERT_TRUE(notice_up());
+  SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+  pump_for(4 * release_delay);
+  EXPECT_EQ(web->state(), State::notice);
+  SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(440, 720));
+  EXPECT_EQ(web->state(), State::notice);
+  EXPECT_TRUE(notice_up());
+
+  // Installed meanwhile: the window's activation finds it, as before.
+  Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
+  SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(web->state(), State::page);
+  EXPECT_FALSE(notice_up());
 }
 
 }  // namespace

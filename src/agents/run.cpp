@@ -1,7 +1,6 @@
 #include "agents/run.hpp"
 
-#include <condition_variable>
-#include <mutex>
+#include "common/wake.hpp"
 
 namespace agents {
 
@@ -23,16 +22,14 @@ void run_once(const engine::Shared& shared, const std::function<std::vector<Agen
 
 void run(engine::Shared shared, std::stop_token stop, std::chrono::milliseconds pause) {
   ScanCache cache;  // this thread's alone
-  std::mutex mutex;
-  std::condition_variable_any wake;
+  wake::Wake between;
   while (!stop.stop_requested()) {
     run_once(shared, [&] {
       const auto home = home_folder();
       if (!home) return std::vector<AgentSession>{};
       return scan(cache, *home, shared.now());
     });
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, stop, pause, [] { return false; });
+    if (between.wait(stop, pause)) return;
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>  // defines __GLIBC__ on glibc
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
 
@@ -11,6 +11,9 @@ namespace memory {
 void give_back() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#elif defined(_WIN32)
+  // The C runtime's heap decommits its free blocks.
+  _heapmin();
 #endif
 }
 

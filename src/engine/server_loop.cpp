@@ -1,10 +1,9 @@
 #include "engine/server_loop.hpp"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "api/api.hpp"
+#include "common/wake.hpp"
 #include "engine/server_link.hpp"
 #include "engine/link_time.hpp"
 #include "engine/pairing.hpp"
@@ -36,12 +35,10 @@ void server_pass(const Shared& shared) {
 }
 
 void server_loop(const Shared& shared, std::stop_token stop) {
-  std::mutex m;
-  std::condition_variable_any wake;
+  wake::Wake between;
   while (!stop.stop_requested()) {
     server_pass(shared);
-    std::unique_lock lock(m);
-    wake.wait_for(lock, stop, kPassEvery, [] { return false; });
+    if (between.wait(stop, kPassEvery)) return;
   }
 }
 

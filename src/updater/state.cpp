@@ -34,19 +34,4 @@ bool Pending::drop_prerelease() {
   return true;
 }
 
-void Wake::wake() {
-  {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-  }
-  cv_.notify_all();
-}
-
-void Wake::wait(std::stop_token stop, std::chrono::seconds limit) {
-  std::unique_lock lock(mutex_);
-  // Spurious wake-ups wait on for what is left of the limit.
-  cv_.wait_for(lock, stop, limit, [this] { return woken_; });
-  woken_ = false;
-}
-
 }  // namespace updater

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 
+#include "common/wake.hpp"
 #include "updater/facility.hpp"
 
 namespace updater {
@@ -36,18 +36,8 @@ class Pending {
   std::optional<Held> held_;
 };
 
-class Wake {
- public:
-  // Sets the flag and wakes every waiter.
-  void wake();
-  // Waits until woken, the time is up or a stop is asked for, then clears
-  // the flag. A flag set before the call ends the wait at once.
-  void wait(std::stop_token stop, std::chrono::seconds limit);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable_any cv_;
-  bool woken_ = false;
-};
+// The periodic thread's wake signal: a check asked for from the tray ends
+// its pause early.
+using Wake = wake::Wake;
 
 }  // namespace updater

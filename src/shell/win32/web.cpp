@@ -4,6 +4,7 @@
 
 #include "shell/app.hpp"
 #include "shell/page_channel.hpp"
+#include "shell/win32/rest.hpp"
 #include "shell/win32/webview2_host.hpp"
 #include "shell/win32/wide.hpp"
 
@@ -26,7 +27,8 @@ COLORREF colour_of(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xff, (rgb >> 8
 
 }  // namespace
 
-Web::Web(App& app, std::function<void(const std::string&)> open_url) : app_(app), open_url_(std::move(open_url)) {}
+Web::Web(App& app, std::function<void(const std::string&)> open_url, std::chrono::milliseconds release_delay)
+    : app_(app), open_url_(std::move(open_url)), release_delay_(release_delay) {}
 
 Web::~Web() {
   if (font_) DeleteObject(font_);
@@ -48,7 +50,21 @@ void Web::create_view(HWND parent) {
   RECT client{};
   GetClientRect(parent, &client);
   resize(client.right - client.left, client.bottom - client.top);
+  rest_ = std::make_unique<Rest>(parent, [this] { release_page(); }, [this] { restore_page(); }, release_delay_);
   start_page();
+}
+
+void Web::release_page() {
+  // Closes the view and lets go of the runtime's objects, a creation still
+  // under way included; the runtime's processes end once nothing holds them.
+  host_.reset();
+  // The notice stays: it tries the runtime again when the window comes back.
+  if (state_ != State::notice) state_ = State::resting;
+}
+
+void Web::restore_page() {
+  // A fresh page asks for the current state itself, as at start.
+  if (state_ == State::resting) start_page();
 }
 
 void Web::start_page() {
@@ -99,6 +115,9 @@ void Web::resize(int width, int height) {
 }
 
 std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (rest_) {
+    if (auto handled = rest_->handle(message, wparam, lparam)) return handled;
+  }
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wparam) == kButtonId && HIWORD(wparam) == BN_CLICKED) {

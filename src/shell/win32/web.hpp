@@ -2,16 +2,21 @@
 // runtime, or when it fails to start (always under Wine, which has none), the
 // window shows a short notice with a button to the runtime's download page,
 // while the tracker, the tray and the server link run as usual; showing or
-// activating the window (the tray's "Open") tries the runtime again.
+// activating the window (the tray's "Open") tries the runtime again. While
+// the window stays minimized the view is let go (rest.hpp), so the runtime's
+// processes end, and it is built again when the window is shown.
 #pragma once
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/rest.hpp"
 
 namespace shell {
 class App;
@@ -20,6 +25,7 @@ class App;
 namespace shell::win32 {
 
 class WebView2Host;
+class Rest;
 
 inline constexpr std::string_view kRuntimeDownloadUrl = "https://developer.microsoft.com/microsoft-edge/webview2/";
 inline constexpr std::string_view kRuntimeNotice =
@@ -29,8 +35,10 @@ inline constexpr std::string_view kRuntimeButton = "Get WebView2";
 
 class Web {
  public:
-  // `open_url` opens an address with the system's handler.
-  Web(App& app, std::function<void(const std::string&)> open_url);
+  // `open_url` opens an address with the system's handler; the view is let
+  // go once the window has stayed minimized for `release_delay`.
+  Web(App& app, std::function<void(const std::string&)> open_url,
+      std::chrono::milliseconds release_delay = kReleaseDelay);
   Web(const Web&) = delete;
   Web& operator=(const Web&) = delete;
   ~Web();
@@ -46,16 +54,20 @@ class Web {
   // is no one to tell.
   void emit(std::string_view event, std::string_view payload_json);
 
-  enum class State { starting, page, notice };
+  // resting: the view let go while the window is minimized.
+  enum class State { starting, page, notice, resting };
   State state() const { return state_; }
 
  private:
   void set_fonts();
   void start_page();
   void show_notice(bool shown);
+  void release_page();
+  void restore_page();
 
   App& app_;
   std::function<void(const std::string&)> open_url_;
+  std::chrono::milliseconds release_delay_;
   HWND parent_ = nullptr;
   HWND text_ = nullptr;
   HWND button_ = nullptr;
@@ -64,6 +76,7 @@ class Web {
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   State state_ = State::starting;
   std::unique_ptr<WebView2Host> host_;
+  std::unique_ptr<Rest> rest_;
 };
 
 }  // namespace shell::win32

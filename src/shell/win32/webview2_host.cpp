@@ -153,7 +153,14 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     environment = env;
     std::weak_ptr<Impl> weak = weak_from_this();
     auto* done = ControllerDone::make([weak](HRESULT result, Controller* c) -> HRESULT {
-      if (auto self = weak.lock()) self->on_controller(result, c);
+      auto self = weak.lock();
+      if (self && !self->over) {
+        self->on_controller(result, c);
+      } else if (SUCCEEDED(result) && c) {
+        // The host was let go while the view was being made (the window was
+        // minimized again, or closed): the view is not wanted.
+        c->vtbl->Close(c);
+      }
       return S_OK;
     });
     const HRESULT created = env->vtbl->CreateCoreWebView2Controller(env, parent, done);

@@ -1,0 +1,108 @@
+#include "common/wake.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+#else
+#include <condition_variable>
+#include <mutex>
+#endif
+
+namespace wake {
+
+#ifdef _WIN32
+
+namespace {
+
+HANDLE new_event(BOOL manual_reset) {
+  HANDLE event = CreateEventW(nullptr, manual_reset, FALSE, nullptr);
+  if (!event) throw std::runtime_error("CreateEventW failed");
+  return event;
+}
+
+struct Event {
+  HANDLE handle;
+  explicit Event(BOOL manual_reset) : handle(new_event(manual_reset)) {}
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  ~Event() { CloseHandle(handle); }
+};
+
+}  // namespace
+
+// The stop reaches the waiter through a callback registered once per stop
+// token and never destroyed. Destroying a stop callback that another thread
+// ran waits on a semaphore of the C++ library, and MinGW's (no futex under
+// it) now and then sleeps through that semaphore's release for good: the
+// waiting thread then never got past its wait. One small callback per worker
+// thread is the price.
+struct Wake::Signals {
+  Event woken{FALSE};
+  // Set for good once the watched token's stop is asked for.
+  std::shared_ptr<Event> stopped;
+  std::stop_token watched;
+};
+
+Wake::Wake() : signals_(std::make_shared<Signals>()) {}
+Wake::~Wake() = default;
+
+void Wake::wake() { SetEvent(signals_->woken.handle); }
+
+bool Wake::wait(std::stop_token stop, std::chrono::milliseconds limit) {
+  if (stop.stop_requested()) return true;
+  Signals& s = *signals_;
+  if (!s.stopped || s.watched != stop) {
+    s.stopped = std::make_shared<Event>(TRUE);
+    s.watched = stop;
+    new std::stop_callback(stop, [stopped = s.stopped] { SetEvent(stopped->handle); });
+  }
+  const HANDLE events[2] = {s.stopped->handle, s.woken.handle};
+  // Waits of 49 days and more are cut to just under INFINITE.
+  const auto ms = static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1));
+  const DWORD ended = WaitForMultipleObjects(2, events, FALSE, ms);
+  return ended == WAIT_OBJECT_0 || stop.stop_requested();
+}
+
+#else
+
+struct Wake::Signals {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool woken = false;
+};
+
+Wake::Wake() : signals_(std::make_shared<Signals>()) {}
+Wake::~Wake() = default;
+
+void Wake::wake() {
+  {
+    std::lock_guard lock(signals_->mutex);
+    signals_->woken = true;
+  }
+  signals_->cv.notify_all();
+}
+
+bool Wake::wait(std::stop_token stop, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  Signals& s = *signals_;
+  bool stopping = false;
+  // Registered before the mutex is taken: a stop that came first runs the
+  // callback right here, and it takes the mutex itself.
+  std::stop_callback on_stop(stop, [&] {
+    {
+      std::lock_guard inner(s.mutex);
+      stopping = true;
+    }
+    s.cv.notify_all();
+  });
+  std::unique_lock lock(s.mutex);
+  s.cv.wait_until(lock, deadline, [&] { return s.woken || stopping; });
+  s.woken = false;
+  return stopping;
+}
+
+#endif
+
+}  // namespace wake
