@@ -242,6 +242,12 @@ struct Web::Impl {
 Web::Web(App& app, std::function<void()> start_drag)
     : impl_(new Impl{app, std::move(start_drag)}), automation_(automation_requested()) {
   impl_->csp = content_security_policy(app.context());
+}
+
+// The context and its content manager are built with the view and let go
+// with it: the context owns the network process, which would otherwise stay
+// alive while the window rests.
+void Web::build_context() {
   impl_->context = new_context();
   const std::string scheme(kPageScheme);
   webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), &Impl::serve, impl_, nullptr);
@@ -266,6 +272,7 @@ Web::Web(App& app, std::function<void()> start_drag)
 
 GtkWidget* Web::create_view(std::function<void()> close_window) {
   impl_->close_window = std::move(close_window);
+  if (!impl_->context) build_context();
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -294,8 +301,13 @@ bool Web::release_view() {
   if (automation_ || !impl_->view) return false;
   GtkWidget* view = GTK_WIDGET(impl_->view);
   impl_->view = nullptr;
-  // Its parent's reference goes with it, and with the view its web process.
+  // Its parent's reference goes with it, and with the view its web process;
+  // with the context its network process.
   gtk_widget_destroy(view);
+  g_object_unref(impl_->content);
+  impl_->content = nullptr;
+  g_object_unref(impl_->context);
+  impl_->context = nullptr;
   return true;
 }
 
