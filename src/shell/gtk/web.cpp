@@ -2,8 +2,14 @@
 
 #include <webkit2/webkit2.h>
 
+#include <sys/mman.h>
+
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "common/json.hpp"
 #include "shell/app.hpp"
@@ -70,6 +76,40 @@ WebKitWebContext* new_context() {
   return context;
 }
 
+// What the engine loads into this process: WebKit, JavaScriptCore, and the
+// GL driver with its compiler and the speech voices that WebKit links.
+constexpr std::array<std::string_view, 5> kEngineFiles = {"libwebkit2gtk-", "libjavascriptcoregtk-", "libLLVM",
+                                                          "/dri/", "libflite"};
+
+// How long after a release the engine's pages are handed back: the ends of
+// its processes are dealt with first, and that runs engine code.
+constexpr guint kPageOutDelaySeconds = 5;
+
+// With the view and its context gone the engine's libraries stay mapped, and
+// their pages resident, though nothing runs them until the window is shown
+// again. The kernel takes the clean ones back (the files hold them) and reads
+// them in again on use; pages that another process maps too stay where they
+// are. A kernel that cannot do this refuses, and nothing changes.
+void page_out_engine() {
+#ifdef MADV_PAGEOUT
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string_view path = std::string_view(line).substr(slash);
+    bool engine = false;
+    for (std::string_view name : kEngineFiles) engine = engine || path.find(name) != std::string_view::npos;
+    if (!engine) continue;
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (!(range >> std::hex >> start >> dash >> end) || dash != '-' || end <= start) continue;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_PAGEOUT);
+  }
+#endif
+}
+
 bool automation_requested() {
   const char* v = std::getenv("VEMLO_AUTOMATION");
   return v && std::string_view(v) == "1";
@@ -122,6 +162,14 @@ std::string property_json(JSCValue* object, const char* name) {
 
 }  // namespace
 
+void prepare_web_engine() {
+  // WebKit's watch over the whole system's memory wakes the program every few
+  // seconds to read /proc and the control groups, so that web processes can
+  // drop caches under pressure. One small local page has none worth it, and
+  // its own limit (new_context) still holds. A value the user set stays.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+}
+
 struct Web::Impl {
   App& app;
   std::function<void()> start_drag;
@@ -130,6 +178,7 @@ struct Web::Impl {
   WebKitUserContentManager* content = nullptr;
   WebKitWebView* view = nullptr;
   std::string csp;
+  guint page_out = 0;  // the engine's pages handed back soon after a release
 
   static void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -272,6 +321,10 @@ void Web::build_context() {
 
 GtkWidget* Web::create_view(std::function<void()> close_window) {
   impl_->close_window = std::move(close_window);
+  if (impl_->page_out) {
+    g_source_remove(impl_->page_out);
+    impl_->page_out = 0;
+  }
   if (!impl_->context) build_context();
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
@@ -308,6 +361,11 @@ bool Web::release_view() {
   impl_->content = nullptr;
   g_object_unref(impl_->context);
   impl_->context = nullptr;
+  impl_->page_out = g_timeout_add_seconds(kPageOutDelaySeconds, +[](gpointer data) -> gboolean {
+    static_cast<Impl*>(data)->page_out = 0;
+    page_out_engine();
+    return G_SOURCE_REMOVE;
+  }, impl_);
   return true;
 }
 

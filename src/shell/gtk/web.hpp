@@ -15,6 +15,10 @@ class App;
 
 namespace shell::gtk {
 
+// Settles what WebKit reads from the environment once per process; called
+// before any other thread starts.
+void prepare_web_engine();
+
 class Web {
  public:
   // `start_drag` is called for the page's startDragging().
