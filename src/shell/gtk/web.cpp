@@ -61,10 +61,10 @@ constexpr const char* kDoorScript = R"JS((() => {
 })();)JS";
 
 // One small local document: no page, memory or disk cache worth keeping, and
-// WebKit's own memory check (it reads the process's whole memory map) need
-// not run every few seconds for it.
+// WebKit's own memory check need not run every few seconds for it: each one
+// reads the web process's whole memory map, some 20 ms of a core.
 constexpr guint kMemoryLimitMb = 300;
-constexpr guint kMemoryPollSeconds = 120;
+constexpr guint kMemoryPollSeconds = 600;
 
 WebKitWebContext* new_context() {
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
