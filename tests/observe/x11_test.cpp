@@ -198,6 +198,48 @@ TEST_F(X11Observer, ReportsTheTitleAndExecutableOfEachWindowRaisedInTurn) {
       2);
 }
 
+// A window keeps its place in front while its program renames it (a browser
+// changing tabs, an editor opening a file): each sample shows the name of the
+// moment, whichever of the two names the program writes.
+TEST_F(X11Observer, FollowsATitleThatChangesWhileTheWindowStaysInFront) {
+  struct Rename {
+    std::string exe_file;
+    std::vector<std::string> args;
+    std::string first, property, format, second;
+  };
+  const std::string other = open_window("Terminal", {"--net-name", "Shell"});
+  auto sampler = observe::x11::make_sampler(xvfb_.display);
+  const auto rename = [&](const std::string& id, const Rename& r, const std::string& text) {
+    return run_command({"xprop", "-id", id, "-f", r.property, r.format, "-set", r.property, text}, env_,
+                       dir_ / "xprop.log");
+  };
+  const auto shows = [&](const Rename& r, const std::string& title) {
+    observe::Observation obs;
+    EXPECT_TRUE(eventually([&] {
+      obs = sampler->sample();
+      return obs.title == title;
+    }, 5s)) << r.exe_file << ": expected " << title << ", title " << obs.title.value_or("(none)");
+    EXPECT_EQ(obs.app, r.exe_file) << title;
+  };
+  for (const Rename& r : {Rename{"browser", {"--net-name", "First page"}, "First page", "_NET_WM_NAME", "8u",
+                                 "Second page ✓"},
+                          Rename{"editor", {"--wm-name", "notes.txt"}, "notes.txt", "WM_NAME", "8s", "plan.txt"}}) {
+    const std::string id = open_window(r.exe_file, r.args);
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
+    shows(r, r.first);
+    // Samples in between, so that what the sampler knows is not fresh.
+    for (int i = 0; i < 3; ++i) sampler->sample();
+    ASSERT_TRUE(rename(id, r, r.second));
+    shows(r, r.second);
+    // Renamed while another window is in front: read again on the way back.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", other}));
+    EXPECT_TRUE(eventually([&] { return sampler->sample().title == "Shell"; }, 5s));
+    ASSERT_TRUE(rename(id, r, r.first));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
+    shows(r, r.first);
+  }
+}
+
 // A server without the X-Resource extension cannot say which process made a
 // window: only the announced process id names one.
 class X11ObserverWithoutClientIds : public X11Observer {

@@ -960,11 +960,14 @@ std::vector<std::string> child_names(pid_t pid) {
   return out;
 }
 
-int web_processes(pid_t pid) {
-  return static_cast<int>(std::ranges::count_if(child_names(pid), [](const std::string& n) {
-    return n.starts_with("WebKitWebProces");
-  }));
+int processes_named(pid_t pid, std::string_view prefix) {
+  return static_cast<int>(
+      std::ranges::count_if(child_names(pid), [&](const std::string& n) { return n.starts_with(prefix); }));
 }
+
+int web_processes(pid_t pid) { return processes_named(pid, "WebKitWebProces"); }
+// WebKit's web and network processes alike.
+int engine_processes(pid_t pid) { return processes_named(pid, "WebKit"); }
 
 class Resting : public Desktop {
  protected:
@@ -997,7 +1000,8 @@ class Resting : public Desktop {
   }
 };
 
-// Minimized for longer than the program waits, the page's web process ends;
+// Minimized for longer than the program waits, the page's web process ends,
+// and the network process with it;
 // shown again (from the taskbar, or by a second start), the page is back,
 // painted as it was, and it still hears the program.
 TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
@@ -1021,7 +1025,7 @@ TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
     // Not at once: a quick look elsewhere keeps the page.
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(web_processes(pid), 1) << way;
-    EXPECT_TRUE(eventually([&] { return web_processes(pid) == 0; }, 90s))
+    EXPECT_TRUE(eventually([&] { return engine_processes(pid) == 0; }, 90s))
         << way << ": " << testing::PrintToString(child_names(pid));
     show();
     ASSERT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; })) << way;

@@ -1,9 +1,9 @@
 // The page's root: it owns every piece of state, talks to the native side
 // through the bridge, and passes the snapshot down to the screens.
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import Box from '@mui/material/Box';
 import { errorText, fetchBlocks, fetchDay, fetchState, onChanged, startDragging } from './bridge';
-import { shownDay } from './format';
+import { shownDay, type ShownDay } from './format';
 import { readListMode, storeListMode, type ListMode } from './listMode';
 import type { BlocksAnswer, Snapshot, Span } from './types';
 import { Activity } from './screens/Activity';
@@ -28,12 +28,25 @@ interface BlocksRequest {
   at: number;
 }
 
+/** The page shows times to the minute: nothing on it moves within one. */
+const MINUTE_MS = 60_000;
+
+/**
+ * An answer equal to the one held keeps the held object, so that a quiet
+ * refresh draws nothing again (answers are plain JSON).
+ */
+export function keepIfSame<T>(held: T, next: T): T {
+  return held === next || JSON.stringify(held) === JSON.stringify(next) ? held : next;
+}
+
 export function needsAttention(s: Snapshot): boolean {
   return !s.canReadTitles || !!s.observerError || !!s.sync.lastError;
 }
 
 export function App() {
   const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
+  // Counts the answers of `state`, equal ones included: each is a new snapshot for the day's spans and blocks.
+  const [arrivals, setArrivals] = useState(0);
   const [tab, setTab] = useState<Tab>('today');
   const [betaRevealed, setBetaRevealed] = useState(false);
   const clickSeries = useRef<{ first: number; count: number } | null>(null);
@@ -56,7 +69,11 @@ export function App() {
     let unlisten: (() => void) | undefined;
     const refresh = () => {
       fetchState().then(
-        (s) => live && setSnapshot(s),
+        (s) => {
+          if (!live) return;
+          setSnapshot((held) => keepIfSame(held, s));
+          setArrivals((n) => n + 1);
+        },
         () => {}, // the last snapshot stays; the next event or tick tries again
       );
     };
@@ -77,10 +94,10 @@ export function App() {
     if (!onActivity) return;
     const key = day.key;
     fetchDay(key).then(
-      (spans) => shownKey.current === key && setDaySpans(Array.isArray(spans) ? spans : []),
+      (spans) => shownKey.current === key && setDaySpans((held) => keepIfSame(held, Array.isArray(spans) ? spans : [])),
       () => {}, // the previous spans stay
     );
-  }, [onActivity, day.key, snapshot]);
+  }, [onActivity, day.key, arrivals]);
 
   useEffect(() => {
     if (!onActivity) return;
@@ -91,10 +108,10 @@ export function App() {
     if (!last || last.day !== key || last.connected !== connected) setBlocks({ kind: 'loading' });
     lastBlocksRequest.current = { day: key, connected, at };
     fetchBlocks(key).then(
-      (answer) => shownKey.current === key && setBlocks({ kind: 'ok', answer }),
-      (e) => shownKey.current === key && setBlocks({ kind: 'error', text: errorText(e) }),
+      (answer) => shownKey.current === key && setBlocks((held) => keepIfSame(held, { kind: 'ok', answer })),
+      (e) => shownKey.current === key && setBlocks((held) => keepIfSame(held, { kind: 'error', text: errorText(e) })),
     );
-  }, [onActivity, day.key, snapshot, connected]);
+  }, [onActivity, day.key, arrivals, connected]);
 
   if (!snapshot) return null;
 
@@ -121,6 +138,64 @@ export function App() {
     if (e.button === 0) startDragging();
   };
 
+  return (
+    <Frame
+      snapshot={snapshot}
+      now={now}
+      day={day}
+      tab={tab}
+      onTab={pickTab}
+      betaRevealed={betaRevealed}
+      dayOffset={dayOffset}
+      onDayOffset={setDayOffset}
+      listMode={listMode}
+      onListMode={pickListMode}
+      daySpans={daySpans}
+      blocks={blocks}
+      onDrag={drag}
+    />
+  );
+}
+
+interface FrameProps {
+  snapshot: Snapshot;
+  now: number;
+  day: ShownDay;
+  tab: Tab;
+  onTab: (tab: Tab) => void;
+  betaRevealed: boolean;
+  dayOffset: number;
+  onDayOffset: (offset: number) => void;
+  listMode: ListMode;
+  onListMode: (mode: ListMode) => void;
+  daySpans: Span[];
+  blocks: BlocksState;
+  onDrag: (e: React.MouseEvent) => void;
+}
+
+/**
+ * The frame is drawn again when something it shows changed, or the minute
+ * did (the date, what is live and the durations follow the clock); a refresh
+ * that brings the same answers leaves it as it is. The handlers only set
+ * state, so the ones it was drawn with stay good.
+ */
+function sameFrame(a: FrameProps, b: FrameProps): boolean {
+  return (
+    a.snapshot === b.snapshot &&
+    Math.floor(a.now / MINUTE_MS) === Math.floor(b.now / MINUTE_MS) &&
+    a.day.key === b.day.key &&
+    a.tab === b.tab &&
+    a.betaRevealed === b.betaRevealed &&
+    a.dayOffset === b.dayOffset &&
+    a.listMode === b.listMode &&
+    a.daySpans === b.daySpans &&
+    a.blocks === b.blocks
+  );
+}
+
+const Frame = memo(function Frame(props: FrameProps) {
+  const { snapshot, now, day, tab, betaRevealed, dayOffset, listMode, daySpans, blocks } = props;
+  const { onTab: pickTab, onDayOffset: setDayOffset, onListMode: pickListMode, onDrag: drag } = props;
   return (
     <Box sx={{ minHeight: '100vh', display: 'flex', flexDirection: 'column', color: color.text }}>
       <Box data-drag-region onMouseDown={drag} sx={{ height: 0 }} />
@@ -160,5 +235,4 @@ export function App() {
       </Box>
     </Box>
   );
-}
-
+}, sameFrame);

@@ -13,6 +13,7 @@
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/proxies.hpp"
 #include "shell/gtk/rest.hpp"
+#include "shell/gtk/web.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
 #include "shell/update_flow.hpp"
@@ -68,6 +69,7 @@ int start(Program& p) {
 int run(int argc, char** argv) {
   static Program p;  // reached from the toolkit's callbacks until the process ends
   p.args.assign(argv, argv + argc);
+  gtk::prepare_web_engine();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "vemlo: no display to show the window on (is DISPLAY set?)\n");
     return 1;

@@ -2,8 +2,14 @@
 
 #include <webkit2/webkit2.h>
 
+#include <sys/mman.h>
+
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "common/json.hpp"
 #include "shell/app.hpp"
@@ -55,10 +61,10 @@ constexpr const char* kDoorScript = R"JS((() => {
 })();)JS";
 
 // One small local document: no page, memory or disk cache worth keeping, and
-// WebKit's own memory check (it reads the process's whole memory map) need
-// not run every few seconds for it.
+// WebKit's own memory check need not run every few seconds for it: each one
+// reads the web process's whole memory map, some 20 ms of a core.
 constexpr guint kMemoryLimitMb = 300;
-constexpr guint kMemoryPollSeconds = 120;
+constexpr guint kMemoryPollSeconds = 600;
 
 WebKitWebContext* new_context() {
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
@@ -68,6 +74,40 @@ WebKitWebContext* new_context() {
   webkit_memory_pressure_settings_free(pressure);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
+}
+
+// What the engine loads into this process: WebKit, JavaScriptCore, and the
+// GL driver with its compiler and the speech voices that WebKit links.
+constexpr std::array<std::string_view, 5> kEngineFiles = {"libwebkit2gtk-", "libjavascriptcoregtk-", "libLLVM",
+                                                          "/dri/", "libflite"};
+
+// How long after a release the engine's pages are handed back: the ends of
+// its processes are dealt with first, and that runs engine code.
+constexpr guint kPageOutDelaySeconds = 5;
+
+// With the view and its context gone the engine's libraries stay mapped, and
+// their pages resident, though nothing runs them until the window is shown
+// again. The kernel takes the clean ones back (the files hold them) and reads
+// them in again on use; pages that another process maps too stay where they
+// are. A kernel that cannot do this refuses, and nothing changes.
+void page_out_engine() {
+#ifdef MADV_PAGEOUT
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string_view path = std::string_view(line).substr(slash);
+    bool engine = false;
+    for (std::string_view name : kEngineFiles) engine = engine || path.find(name) != std::string_view::npos;
+    if (!engine) continue;
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (!(range >> std::hex >> start >> dash >> end) || dash != '-' || end <= start) continue;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_PAGEOUT);
+  }
+#endif
 }
 
 bool automation_requested() {
@@ -122,6 +162,14 @@ std::string property_json(JSCValue* object, const char* name) {
 
 }  // namespace
 
+void prepare_web_engine() {
+  // WebKit's watch over the whole system's memory wakes the program every few
+  // seconds to read /proc and the control groups, so that web processes can
+  // drop caches under pressure. One small local page has none worth it, and
+  // its own limit (new_context) still holds. A value the user set stays.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+}
+
 struct Web::Impl {
   App& app;
   std::function<void()> start_drag;
@@ -130,6 +178,7 @@ struct Web::Impl {
   WebKitUserContentManager* content = nullptr;
   WebKitWebView* view = nullptr;
   std::string csp;
+  guint page_out = 0;  // the engine's pages handed back soon after a release
 
   static void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -242,6 +291,12 @@ struct Web::Impl {
 Web::Web(App& app, std::function<void()> start_drag)
     : impl_(new Impl{app, std::move(start_drag)}), automation_(automation_requested()) {
   impl_->csp = content_security_policy(app.context());
+}
+
+// The context and its content manager are built with the view and let go
+// with it: the context owns the network process, which would otherwise stay
+// alive while the window rests.
+void Web::build_context() {
   impl_->context = new_context();
   const std::string scheme(kPageScheme);
   webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), &Impl::serve, impl_, nullptr);
@@ -266,6 +321,11 @@ Web::Web(App& app, std::function<void()> start_drag)
 
 GtkWidget* Web::create_view(std::function<void()> close_window) {
   impl_->close_window = std::move(close_window);
+  if (impl_->page_out) {
+    g_source_remove(impl_->page_out);
+    impl_->page_out = 0;
+  }
+  if (!impl_->context) build_context();
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -294,8 +354,18 @@ bool Web::release_view() {
   if (automation_ || !impl_->view) return false;
   GtkWidget* view = GTK_WIDGET(impl_->view);
   impl_->view = nullptr;
-  // Its parent's reference goes with it, and with the view its web process.
+  // Its parent's reference goes with it, and with the view its web process;
+  // with the context its network process.
   gtk_widget_destroy(view);
+  g_object_unref(impl_->content);
+  impl_->content = nullptr;
+  g_object_unref(impl_->context);
+  impl_->context = nullptr;
+  impl_->page_out = g_timeout_add_seconds(kPageOutDelaySeconds, +[](gpointer data) -> gboolean {
+    static_cast<Impl*>(data)->page_out = 0;
+    page_out_engine();
+    return G_SOURCE_REMOVE;
+  }, impl_);
   return true;
 }
 

@@ -15,6 +15,10 @@ class App;
 
 namespace shell::gtk {
 
+// Settles what WebKit reads from the environment once per process; called
+// before any other thread starts.
+void prepare_web_engine();
+
 class Web {
  public:
   // `start_drag` is called for the page's startDragging().
@@ -25,8 +29,9 @@ class Web {
   // The main window's view: loads the page, unless a WebDriver session drives
   // it. Either way the view shows nothing but the page.
   GtkWidget* create_view(std::function<void()> close_window);
-  // Destroys the view (and so ends its web process) unless automation drives
-  // it; true when it did. create_view builds a new one later.
+  // Destroys the view and its context (and so ends the web and network
+  // processes) unless automation drives it; true when it did. create_view
+  // builds both again later.
   bool release_view();
   bool has_view() const;
   // Sends an event to the page; the main loop only.
@@ -34,6 +39,8 @@ class Web {
   bool automation() const { return automation_; }
 
  private:
+  void build_context();
+
   struct Impl;
   Impl* impl_;
   bool automation_;

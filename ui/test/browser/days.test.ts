@@ -28,6 +28,15 @@ describe('days and blocks', () => {
       ['08:30 – 09:40', 'To review', 'acme/app', '1h 10m'],
     ]);
     expect(await page.getByTestId('now-title').innerText()).toBe('acme/app');
+    // the same answers over the next minute and a half: the last work is no longer live
+    await page.clock.runFor(90_000);
+    await until(
+      async () => (await page.getByTestId('block-row').first().innerText()).split('\n')[0],
+      (first) => first === '13:00 – 13:55',
+    );
+    expect(await page.getByTestId('now-title').innerText()).toBe('Terminal');
+    // equal snapshots are new snapshots all the same: the day's spans are asked for again
+    expect((await run.calls('day')).length).toBeGreaterThan(1);
     await run.close();
   });
 
