@@ -969,6 +969,18 @@ int web_processes(pid_t pid) { return processes_named(pid, "WebKitWebProces"); }
 // WebKit's web and network processes alike.
 int engine_processes(pid_t pid) { return processes_named(pid, "WebKit"); }
 
+// Whether the process has a GL driver mapped (the dispatchers alone are small).
+bool maps_gl_driver(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    for (std::string_view driver : {"/dri/", "libEGL_mesa", "libGLX_mesa", "libLLVM", "libgallium"}) {
+      if (line.find(driver) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
 class Resting : public Desktop {
  protected:
   // The window's own pixels, as PNG bytes: equal bytes, equal pictures.
@@ -1014,6 +1026,8 @@ TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
   std::this_thread::sleep_for(1s);
   const std::string before = window_picture(id, "resting-before");
   ASSERT_FALSE(before.empty());
+  // The web process paints; the program's own process keeps no GL driver.
+  EXPECT_FALSE(maps_gl_driver(pid));
 
   const std::vector<std::pair<std::string, std::function<void()>>> ways = {
       {"taskbar", [&] { xdotool({"windowactivate", id}); }},
@@ -1033,6 +1047,7 @@ TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
     EXPECT_TRUE(painted()) << way;
     // The page asked the program for its state again and shows it as before.
     EXPECT_TRUE(settle([&] { return window_picture(id, "resting-" + way) == before; })) << way;
+    EXPECT_FALSE(maps_gl_driver(pid)) << way;
   }
   // Still answering: a change made from the tray reaches the page, which redraws.
   ASSERT_TRUE(paused_on_the_tray());

@@ -69,8 +69,7 @@ int start(Program& p) {
 int run(int argc, char** argv) {
   static Program p;  // reached from the toolkit's callbacks until the process ends
   p.args.assign(argv, argv + argc);
-  gtk::prepare_web_engine();
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!gtk::open_display()) {
     std::fprintf(stderr, "vemlo: no display to show the window on (is DISPLAY set?)\n");
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "shell/gtk/web.hpp"
 
+#include <EGL/egl.h>
 #include <webkit2/webkit2.h>
 
 #include <sys/mman.h>
@@ -77,9 +78,25 @@ WebKitWebContext* new_context() {
 }
 
 // What the engine loads into this process: WebKit, JavaScriptCore, and the
-// GL driver with its compiler and the speech voices that WebKit links.
-constexpr std::array<std::string_view, 5> kEngineFiles = {"libwebkit2gtk-", "libjavascriptcoregtk-", "libLLVM",
-                                                          "/dri/", "libflite"};
+// speech voices that WebKit links (the GL driver stays out: open_display).
+constexpr std::array<std::string_view, 3> kEngineFiles = {"libwebkit2gtk-", "libjavascriptcoregtk-", "libflite"};
+
+// Sets a variable the user left unset for as long as it lives.
+class TemporaryEnv {
+ public:
+  TemporaryEnv(const char* name, const char* value) : name_(name), set_(!g_getenv(name)) {
+    if (set_) g_setenv(name, value, TRUE);
+  }
+  ~TemporaryEnv() {
+    if (set_) g_unsetenv(name_);
+  }
+  TemporaryEnv(const TemporaryEnv&) = delete;
+  TemporaryEnv& operator=(const TemporaryEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool set_;
+};
 
 // How long after a release the engine's pages are handed back: the ends of
 // its processes are dealt with first, and that runs engine code.
@@ -162,12 +179,26 @@ std::string property_json(JSCValue* object, const char* name) {
 
 }  // namespace
 
-void prepare_web_engine() {
+bool open_display() {
   // WebKit's watch over the whole system's memory wakes the program every few
   // seconds to read /proc and the control groups, so that web processes can
   // drop caches under pressure. One small local page has none worth it, and
   // its own limit (new_context) still holds. A value the user set stays.
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+
+  // This process draws nothing with GL: the page is painted in the web
+  // process and handed over in shared memory (create_view turns acceleration
+  // off). Yet GTK opens GLX with the display and the web context opens EGL,
+  // and either loads the GL driver, which with its compiler is some 20 MB
+  // this process would keep all day, minimized or not. GTK is told not to;
+  // EGL's dispatcher reads its list of drivers once, so it is asked now with
+  // an empty list. Both variables are put back before anything is started,
+  // so the web process, which paints, finds its driver. Values the user set
+  // stay.
+  TemporaryEnv no_gtk_gl("GDK_GL", "disable");
+  TemporaryEnv no_egl_driver("__EGL_VENDOR_LIBRARY_FILENAMES", "");
+  eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  return gtk_init_check(nullptr, nullptr);
 }
 
 struct Web::Impl {

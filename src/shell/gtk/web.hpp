@@ -15,9 +15,10 @@ class App;
 
 namespace shell::gtk {
 
-// Settles what WebKit reads from the environment once per process; called
-// before any other thread starts.
-void prepare_web_engine();
+// Opens the display for GTK and WebKit, settling what they read from the
+// environment once per process; false when there is none. Called before any
+// other thread starts.
+bool open_display();
 
 class Web {
  public:
