@@ -473,13 +473,15 @@ std::string json_text(const std::string& s) {
 
 // The system's default handler for web addresses, as the test's own XDG
 // folders name it: a stand-in browser that writes the address it was given
-// into the returned file.
+// into the returned file, after its environment into browser-env.txt beside it.
 fs::path install_stand_in_browser(const fs::path& dir) {
   const fs::path opened = dir / "opened.txt";
+  const fs::path environment = dir / "browser-env.txt";
   fs::create_directories(dir / "data" / "applications");
   std::ofstream(dir / "data" / "applications" / "stand-in-browser.desktop")
       << "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
-      << "Exec=sh -c 'printf %%s \"$1\" > " << opened.string() << "' sh %u\n"
+      << "Exec=sh -c 'env > " << environment.string() << "; printf %%s \"$1\" > " << opened.string()
+      << "' sh %u\n"
       << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
   fs::create_directories(dir / "config");
   std::ofstream(dir / "config" / "mimeapps.list")
@@ -719,6 +721,12 @@ TEST_F(Page, OpenVemloHandsTheAddressToTheDefaultBrowser) {
   std::ifstream in(opened);
   const std::string url(std::istreambuf_iterator<char>(in), {});
   EXPECT_TRUE(url.starts_with("http://127.0.0.1:" + std::to_string(port_))) << url;
+  // What the program set for its web engine stays with it.
+  const std::string environment = "\n" + file_text(dir_ / "browser-env.txt");
+  EXPECT_NE(environment.find("\nHOME="), std::string::npos) << environment;
+  for (const char* name : {"WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=", "JSC_numberOfGCMarkers="}) {
+    EXPECT_EQ(environment.find("\n" + std::string(name)), std::string::npos) << name;
+  }
 }
 
 TEST_F(Page, PolicyRefusesInlineScriptEvalAndOutsideFetches) {

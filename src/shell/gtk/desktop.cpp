@@ -47,7 +47,12 @@ void Desktop::set_tray(TrayMenu menu) {
 }
 
 void Desktop::open_url(const std::string& url) {
-  on_main_loop([url] { g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr); });
+  on_main_loop([url] {
+    GAppLaunchContext* launch = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gdk_display_get_default()));
+    for (const std::string& name : engine_variables()) g_app_launch_context_unsetenv(launch, name.c_str());
+    g_app_info_launch_default_for_uri(url.c_str(), launch, nullptr);
+    g_object_unref(launch);
+  });
 }
 
 void Desktop::set_launch_at_login(bool enabled) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "common/json.hpp"
 #include "shell/app.hpp"
@@ -80,6 +81,30 @@ WebKitWebContext* new_context() {
 // What the engine loads into this process: WebKit, JavaScriptCore, and the
 // speech voices that WebKit links (the GL driver stays out: open_display).
 constexpr std::array<std::string_view, 3> kEngineFiles = {"libwebkit2gtk-", "libjavascriptcoregtk-", "libflite"};
+
+// What the web engine reads from the environment, set for the program and
+// its web processes, tuned for one small local page.
+struct EngineSetting {
+  const char* name;
+  const char* value;
+};
+constexpr std::array<EngineSetting, 2> kEngineSettings = {{
+    // WebKit's watch over the whole system's memory wakes the program every
+    // few seconds to read /proc and the control groups, so that web
+    // processes can drop caches under pressure. One small local page has none
+    // worth it, and its own limit (new_context) still holds.
+    {"WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1"},
+    // JavaScriptCore marks the page's small heap with a helper thread per
+    // core: each collection after a refresh started them and had them spin
+    // for a few milliseconds' work. One marker does it for about a quarter
+    // less of the web process's idle CPU.
+    {"JSC_numberOfGCMarkers", "1"},
+}};
+
+std::vector<std::string>& variables_set() {
+  static std::vector<std::string> names;
+  return names;
+}
 
 // Sets a variable the user left unset for as long as it lives.
 class TemporaryEnv {
@@ -180,11 +205,14 @@ std::string property_json(JSCValue* object, const char* name) {
 }  // namespace
 
 bool open_display() {
-  // WebKit's watch over the whole system's memory wakes the program every few
-  // seconds to read /proc and the control groups, so that web processes can
-  // drop caches under pressure. One small local page has none worth it, and
-  // its own limit (new_context) still holds. A value the user set stays.
-  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+  for (const EngineSetting& setting : kEngineSettings) {
+    // Another value the user set stays theirs. The program's own value may
+    // come from itself: a restart after an update inherits its environment.
+    const char* held = g_getenv(setting.name);
+    if (held && std::string_view(held) != setting.value) continue;
+    g_setenv(setting.name, setting.value, TRUE);
+    variables_set().emplace_back(setting.name);
+  }
 
   // This process draws nothing with GL: the page is painted in the web
   // process and handed over in shared memory (create_view turns acceleration
@@ -200,6 +228,8 @@ bool open_display() {
   eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   return gtk_init_check(nullptr, nullptr);
 }
+
+const std::vector<std::string>& engine_variables() { return variables_set(); }
 
 struct Web::Impl {
   App& app;

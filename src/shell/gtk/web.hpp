@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
 class App;
@@ -19,6 +20,9 @@ namespace shell::gtk {
 // environment once per process; false when there is none. Called before any
 // other thread starts.
 bool open_display();
+// The variables open_display set for the web engine; programs started for the
+// user (their browser) do not get them.
+const std::vector<std::string>& engine_variables();
 
 class Web {
  public:
