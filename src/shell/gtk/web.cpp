@@ -101,10 +101,8 @@ constexpr std::array<EngineSetting, 2> kEngineSettings = {{
     {"JSC_numberOfGCMarkers", "1"},
 }};
 
-std::vector<std::string>& variables_set() {
-  static std::vector<std::string> names;
-  return names;
-}
+// Those of them open_display set; written there, before any other thread runs.
+std::vector<std::string> g_engine_variables;
 
 // Sets a variable the user left unset for as long as it lives.
 class TemporaryEnv {
@@ -211,7 +209,7 @@ bool open_display() {
     const char* held = g_getenv(setting.name);
     if (held && std::string_view(held) != setting.value) continue;
     g_setenv(setting.name, setting.value, TRUE);
-    variables_set().emplace_back(setting.name);
+    g_engine_variables.emplace_back(setting.name);
   }
 
   // This process draws nothing with GL: the page is painted in the web
@@ -229,7 +227,7 @@ bool open_display() {
   return gtk_init_check(nullptr, nullptr);
 }
 
-const std::vector<std::string>& engine_variables() { return variables_set(); }
+const std::vector<std::string>& engine_variables() { return g_engine_variables; }
 
 struct Web::Impl {
   App& app;
