@@ -86,8 +86,16 @@ class Desktop : public testing::Test {
     auto x = support::start_xvfb(s->dir / "xvfb.log", "1280x800x24");
     if (!x) return;
     s->xvfb = *x;
-    s->env = {{"DISPLAY", s->xvfb.display}, {"HOME", (s->dir / "home").string()}, {"NO_AT_BRIDGE", "1"}};
+    // Without a runtime folder each keyring daemon picks a control socket of
+    // its own, so the one that unlocks and the one that starts the secrets
+    // race for the bus name, and a locked one asks for a password.
+    s->env = {{"DISPLAY", s->xvfb.display},
+              {"HOME", (s->dir / "home").string()},
+              {"XDG_RUNTIME_DIR", (s->dir / "run").string()},
+              {"NO_AT_BRIDGE", "1"}};
     fs::create_directories(s->dir / "home");
+    fs::create_directory(s->dir / "run");
+    fs::permissions(s->dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path ready = s->dir / "wm-ready";
     s->wm = spawn({"openbox", "--startup", "touch " + ready.string()}, s->env, s->dir / "openbox.log");
     settle([&] { return fs::exists(ready); });
