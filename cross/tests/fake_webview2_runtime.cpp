@@ -1,14 +1,27 @@
 // A stand-in for the WebView2 runtime's library, for tests under Wine where
 // the real one cannot run. Built from the shell's own declarations, it
-// exports the runtime's entry point, answers environment and controller
-// creation at once (or holds the controller's until the test lets it
-// finish), records what the shell asks of it, counts the references the
-// shell holds on its objects, and lets the test raise the view's events and
-// read what the page would get. Its objects are made anew at each creation,
-// as the runtime's are; a view that goes lets go of the shell's handlers.
+// exports the runtime's entry point, records what the shell asks of it,
+// counts the references the shell holds on its objects, and lets the test
+// raise the view's events and read what the page would get. Its objects are
+// made anew at each creation, as the runtime's are; a view that goes lets go
+// of the shell's handlers.
+//
+// It keeps the real runtime's timing: nothing is answered inside the shell's
+// call. The environment, the controller (or, while held, only when the test
+// lets it finish), the script's completion and every event come later, from
+// the thread's message loop. A document-creation script counts only from its
+// completion on, and that takes longer than a navigation needs to create its
+// document, so a page loaded before the completion has no door. A document
+// that has the door makes the page's first call, for the state, as the page
+// does when it starts.
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -20,6 +33,8 @@ using namespace shell::win32::wv2;
 
 std::mutex g_mutex;
 std::string g_log;
+// Handlers of the shell running now, called by the stand-in.
+int g_in_handler = 0;
 bool g_fail_environment = false;
 bool g_hold_controller = false;
 ControllerCompletedHandler* g_pending_controller = nullptr;
@@ -43,6 +58,80 @@ void record(const std::string& line) {
   std::lock_guard lock(g_mutex);
   g_log += line;
   g_log += '\n';
+}
+
+// ---- later, from the message loop --------------------------------------------
+
+constexpr UINT kRunMessage = WM_APP + 1;
+std::deque<std::function<void()>> g_queue;
+HWND g_queue_window = nullptr;
+
+LRESULT CALLBACK queue_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != kRunMessage) return DefWindowProcW(window, message, wparam, lparam);
+  if (!g_queue.empty()) {
+    auto task = std::move(g_queue.front());
+    g_queue.pop_front();
+    task();
+  }
+  return 0;
+}
+
+// Runs `task` from a later turn of this thread's message loop.
+void later(std::function<void()> task) {
+  if (!g_queue_window) {
+    // The class is this library's own: a test loads several copies of it.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&queue_proc), &self);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = queue_proc;
+    wc.hInstance = self;
+    wc.lpszClassName = L"fake webview2 runtime";
+    RegisterClassExW(&wc);
+    g_queue_window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     wc.hInstance, nullptr);
+  }
+  g_queue.push_back(std::move(task));
+  PostMessageW(g_queue_window, kRunMessage, 0, 0);
+}
+
+// A call into one of the shell's handlers.
+template <class H, class... Args>
+HRESULT invoke(H* handler, Args... args) {
+  ++g_in_handler;
+  const HRESULT hr = handler->vtbl->Invoke(handler, args...);
+  --g_in_handler;
+  return hr;
+}
+
+// Runs this thread's messages until `done`, or for ten seconds at most.
+void pump_until(const bool& done) {
+  const ULONGLONG until = GetTickCount64() + 10000;
+  while (!done && GetTickCount64() < until) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+}
+
+// An event the test raises: delivered from the message loop, and waited for.
+void deliver(std::function<void()> event) {
+  bool done = false;
+  later([&done, event = std::move(event)] {
+    event();
+    done = true;
+  });
+  pump_until(done);
+  if (!done) {
+    // Never to run now: it would write into the caller's gone frame.
+    record("event not delivered");
+    g_queue.clear();
+  }
 }
 
 LPWSTR handed_out(const wchar_t* text) {
@@ -130,12 +219,40 @@ HRESULT STDMETHODCALLTYPE get_settings(WebView*, Settings** out) {
   add_ref(*out);
   return S_OK;
 }
+// The view of the controller made last, until it is closed: what is under
+// way for a view goes no further once it is gone.
+int g_generation = 0;
+bool g_view_open = false;
+bool g_door_added = false;
+bool view_alive(int generation) { return g_view_open && generation == g_generation; }
+template <class F>
+void later_for_view(F task) {
+  later([generation = g_generation, task = std::move(task)]() mutable {
+    if (view_alive(generation)) task();
+  });
+}
+
+void load_document(const std::wstring& uri);
+
 HRESULT STDMETHODCALLTYPE navigate(WebView*, LPCWSTR uri) {
   record("navigate " + narrow(uri));
+  later_for_view([uri = std::wstring(uri)] { load_document(uri); });
   return S_OK;
 }
-HRESULT STDMETHODCALLTYPE add_script(WebView*, LPCWSTR script, IUnknown*) {
-  record("script " + narrow(script).substr(0, 60));
+HRESULT STDMETHODCALLTYPE add_script(WebView*, LPCWSTR script, ScriptAddedHandler* done) {
+  record("add script " + narrow(script).substr(0, 60));
+  if (done) done->vtbl->unknown.AddRef(done);
+  // Two turns of the loop: to the page's process and back.
+  later([done, generation = g_generation] {
+    later([done, generation] {
+      if (view_alive(generation)) {
+        g_door_added = true;
+        record("script added");
+        if (done) invoke(done, S_OK, static_cast<LPCWSTR>(L"1"));
+      }
+      if (done) done->vtbl->unknown.Release(done);
+    });
+  });
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE post_json(WebView*, LPCWSTR json) {
@@ -206,6 +323,7 @@ void let_view_go() {
 }
 HRESULT STDMETHODCALLTYPE close(Controller*) {
   record("close");
+  g_view_open = false;
   let_view_go();
   return S_OK;
 }
@@ -235,6 +353,7 @@ Controller g_controller{&g_controller_slots};
 template <>
 void gone<Controller>() {
   record("controller gone");
+  g_view_open = false;
   let_view_go();
 }
 
@@ -259,20 +378,32 @@ HRESULT finish_controller(ControllerCompletedHandler* done) {
   g_refs<Controller> = 1;
   g_refs<WebView> = 1;
   g_view_held = true;
-  const HRESULT hr = done->vtbl->Invoke(done, S_OK, &g_controller);
+  g_view_open = true;
+  ++g_generation;
+  g_door_added = false;
+  const HRESULT hr = invoke(done, S_OK, &g_controller);
   release(&g_controller);
   return hr;
 }
 
+// Made from the loop; the handler held until then.
+void finish_controller_later(ControllerCompletedHandler* done) {
+  later([done] {
+    finish_controller(done);
+    done->vtbl->unknown.Release(done);
+  });
+}
+
 HRESULT STDMETHODCALLTYPE create_controller(Environment*, HWND parent, ControllerCompletedHandler* done) {
   record(std::string("controller ") + (IsWindow(parent) ? "window" : "no window"));
+  done->vtbl->unknown.AddRef(done);
   if (g_hold_controller) {
     if (g_pending_controller) record("controller asked for twice");
-    done->vtbl->unknown.AddRef(done);
     g_pending_controller = done;
     return S_OK;
   }
-  return finish_controller(done);
+  finish_controller_later(done);
+  return S_OK;
 }
 HRESULT STDMETHODCALLTYPE create_response(Environment*, IStream* content, int status, LPCWSTR reason,
                                           LPCWSTR headers, WebResourceResponse** out) {
@@ -311,7 +442,13 @@ HRESULT STDMETHODCALLTYPE request_uri(WebResourceRequest*, LPWSTR* out) {
   *out = handed_out(g_request->uri.c_str());
   return S_OK;
 }
+// While set, the request of an event cannot be read.
+bool g_unreadable_requests = false;
 HRESULT STDMETHODCALLTYPE get_request(WebResourceRequestedArgs*, WebResourceRequest** out) {
+  if (g_unreadable_requests) {
+    *out = nullptr;
+    return E_FAIL;
+  }
   *out = &g_request->request;
   add_ref(*out);
   return S_OK;
@@ -395,18 +532,76 @@ WebMessageReceivedArgsSlots g_message_slots = [] {
   return s;
 }();
 
+// ---- the view's events, each from the loop ---------------------------------
+
+// The response the shell put, or none (0): then the request would go on to
+// the network.
+int raise_request(const std::wstring& uri) {
+  if (!g_on_request) return -1;
+  Request request{{&g_request_slots}, {&g_request_args_slots}, uri};
+  g_request = &request;
+  g_response.status = 0;
+  invoke(g_on_request, &g_view, &request.args);
+  g_request = nullptr;
+  return request.answered ? g_response.status : 0;
+}
+
+// Whether the shell cancelled the navigation; -1 without a handler.
+int raise_navigation(const std::wstring& uri) {
+  if (!g_on_navigation) return -1;
+  Navigation navigation{{&g_navigation_slots}, uri};
+  g_navigation = &navigation;
+  invoke(g_on_navigation, &g_view, &navigation.iface);
+  g_navigation = nullptr;
+  return navigation.cancel;
+}
+
+int raise_message(const std::wstring& source, const std::wstring& text) {
+  if (!g_on_message) return -1;
+  Message message{{&g_message_slots}, source, text};
+  g_message = &message;
+  invoke(g_on_message, &g_view, &message.iface);
+  g_message = nullptr;
+  return 0;
+}
+
+// A navigation the shell started: it may cancel it; otherwise the document
+// is asked for and, when served, created, with the door only when the
+// script was added before.
+void load_document(const std::wstring& uri) {
+  if (raise_navigation(uri) == 1) {
+    record("navigation cancelled " + narrow(uri.c_str()));
+    return;
+  }
+  const int status = raise_request(uri);
+  const bool door = g_door_added;
+  record("document " + narrow(uri.c_str()) + " " + std::to_string(status) + (door ? " door" : " no door"));
+  if (status != 200 || !door) return;
+  later_for_view([uri] {
+    record("page calls state");
+    raise_message(uri, LR"({"id":1,"command":"state","args":{}})");
+  });
+}
+
 }  // namespace
 
 // The runtime's entry point, as the shell calls it.
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     BOOL, int kind, LPCWSTR data_dir, IUnknown*, EnvironmentCompletedHandler* done) {
   record("environment kind " + std::to_string(kind) + " data " + narrow(data_dir));
-  if (g_fail_environment) return done->vtbl->Invoke(done, E_FAIL, nullptr);
-  if (g_refs<Environment> != 0) record("environment made while the last one is held");
-  g_refs<Environment> = 1;
-  const HRESULT hr = done->vtbl->Invoke(done, S_OK, &g_environment);
-  release(&g_environment);
-  return hr;
+  done->vtbl->unknown.AddRef(done);
+  later([done] {
+    if (g_fail_environment) {
+      invoke(done, E_FAIL, static_cast<Environment*>(nullptr));
+    } else {
+      if (g_refs<Environment> != 0) record("environment made while the last one is held");
+      g_refs<Environment> = 1;
+      invoke(done, S_OK, &g_environment);
+      release(&g_environment);
+    }
+    done->vtbl->unknown.Release(done);
+  });
+  return S_OK;
 }
 
 // ---- the test's side --------------------------------------------------------
@@ -423,15 +618,18 @@ extern "C" __declspec(dllexport) void fake_wv2_fail_environment(BOOL fail) { g_f
 // fake_wv2_finish_controller.
 extern "C" __declspec(dllexport) void fake_wv2_hold_controller(BOOL hold) { g_hold_controller = hold; }
 
-// Makes the held controller and hands it over; 0 when none was asked for.
+// Lets the held controller be made and handed over, from the loop; 0 when
+// none was asked for.
 extern "C" __declspec(dllexport) int fake_wv2_finish_controller() {
   ControllerCompletedHandler* done = g_pending_controller;
   if (!done) return 0;
   g_pending_controller = nullptr;
-  finish_controller(done);
-  done->vtbl->unknown.Release(done);
+  finish_controller_later(done);
   return 1;
 }
+
+// Whether one of the shell's handlers is running, called by the runtime.
+extern "C" __declspec(dllexport) int fake_wv2_in_handler() { return g_in_handler > 0; }
 
 // The references the shell holds on the runtime's objects.
 extern "C" __declspec(dllexport) void fake_wv2_counts(char* out, int size) {
@@ -445,46 +643,47 @@ extern "C" __declspec(dllexport) void fake_wv2_counts(char* out, int size) {
 // headers and body.
 extern "C" __declspec(dllexport) int fake_wv2_request(const wchar_t* uri, char* headers, int headers_size,
                                                       char* body, int* body_size) {
-  if (!g_on_request) return -1;
-  Request request{{&g_request_slots}, {&g_request_args_slots}, uri};
-  g_request = &request;
-  g_response.status = 0;
-  g_on_request->vtbl->Invoke(g_on_request, &g_view, &request.args);
-  g_request = nullptr;
-  if (!request.answered) return 0;
+  int status = -1;
+  deliver([&status, uri = std::wstring(uri)] { status = raise_request(uri); });
+  if (status <= 0) return status;
   snprintf(headers, static_cast<size_t>(headers_size), "%s", g_response.headers.c_str());
   const int n = static_cast<int>(std::min<size_t>(g_response.body.size(), static_cast<size_t>(*body_size)));
   memcpy(body, g_response.body.data(), static_cast<size_t>(n));
   *body_size = static_cast<int>(g_response.body.size());
-  return g_response.status;
+  return status;
+}
+
+// While set, the requests of the view's events cannot be read.
+extern "C" __declspec(dllexport) void fake_wv2_unreadable_requests(BOOL unreadable) {
+  g_unreadable_requests = unreadable;
 }
 
 // A navigation of the view to `uri`; whether the shell cancelled it.
 extern "C" __declspec(dllexport) int fake_wv2_navigate(const wchar_t* uri) {
-  if (!g_on_navigation) return -1;
-  Navigation navigation{{&g_navigation_slots}, uri};
-  g_navigation = &navigation;
-  g_on_navigation->vtbl->Invoke(g_on_navigation, &g_view, &navigation.iface);
-  g_navigation = nullptr;
-  return navigation.cancel;
+  int cancelled = -1;
+  deliver([&cancelled, uri = std::wstring(uri)] { cancelled = raise_navigation(uri); });
+  return cancelled;
 }
 
 // The page asks for `uri` in a new window; whether the shell handled it.
 extern "C" __declspec(dllexport) int fake_wv2_new_window(const wchar_t* uri) {
-  if (!g_on_new_window) return -1;
-  NewWindow request{{&g_new_window_slots}, uri};
-  g_new_window = &request;
-  g_on_new_window->vtbl->Invoke(g_on_new_window, &g_view, &request.iface);
-  g_new_window = nullptr;
-  return request.handled;
+  int handled = -1;
+  deliver([&handled, uri = std::wstring(uri)] {
+    if (!g_on_new_window) return;
+    NewWindow request{{&g_new_window_slots}, uri};
+    g_new_window = &request;
+    invoke(g_on_new_window, &g_view, &request.iface);
+    g_new_window = nullptr;
+    handled = request.handled;
+  });
+  return handled;
 }
 
 // A document at `source` posts `text`.
 extern "C" __declspec(dllexport) int fake_wv2_message(const wchar_t* source, const wchar_t* text) {
-  if (!g_on_message) return -1;
-  Message message{{&g_message_slots}, source, text};
-  g_message = &message;
-  g_on_message->vtbl->Invoke(g_on_message, &g_view, &message.iface);
-  g_message = nullptr;
-  return 0;
+  int result = -1;
+  deliver([&result, source = std::wstring(source), text = std::wstring(text)] {
+    result = raise_message(source, text);
+  });
+  return result;
 }

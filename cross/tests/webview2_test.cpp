@@ -126,6 +126,30 @@ TEST(RuntimeFinder, PerMachineOrPerUserByTheClientKeysVersion) {
   EXPECT_EQ(loader->path, program.path() / L"WebView2Loader.dll");
 }
 
+TEST(RuntimeFinder, ARuntimeOlderThanTheOldestSupportedCountsAsNone) {
+  remove_keys(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
+  remove_keys(HKEY_CURRENT_USER, 0);
+  support::TempDir program;
+  struct Case {
+    const wchar_t* version;
+    bool found;
+  };
+  for (const auto& [version, found] : {Case{L"86.0.616.0", false}, Case{L"98.0.1108.62", false},
+                                       Case{L"99.0.1150.30", true}, Case{L"131.0.2903.70", true},
+                                       Case{L"1000.0.0.1", true}, Case{L"9.0.0.0", false}, Case{L"99", true},
+                                       Case{L"v131.0", false}, Case{L".131", false}, Case{L"131x.0", false}}) {
+    Installed user(HKEY_CURRENT_USER, 0, version);
+    EXPECT_EQ(find_runtime(program.path()).has_value(), found) << shell::win32::narrow(version);
+  }
+  // An old one per machine does not hide a current one of the user's.
+  Installed machine(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"98.0.1108.62");
+  EXPECT_FALSE(find_runtime(program.path()).has_value());
+  Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
+  const auto found = find_runtime(program.path());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->version, L"131.0.2903.70");
+}
+
 TEST(RuntimeFinder, TheViewsDataIsLocalNotRoaming) {
   const auto dir = shell::win32::web_view_data_dir("com.plimsode.vemlo-desktop");
   ASSERT_TRUE(dir.has_value());
@@ -148,6 +172,8 @@ struct Fake {
   int (*navigate)(const wchar_t*) = nullptr;
   int (*new_window)(const wchar_t*) = nullptr;
   int (*message)(const wchar_t*, const wchar_t*) = nullptr;
+  void (*unreadable_requests)(BOOL) = nullptr;
+  int (*in_handler)() = nullptr;
 
   template <class F>
   void bind(F& f, const char* name) {
@@ -167,6 +193,8 @@ struct Fake {
     bind(navigate, "fake_wv2_navigate");
     bind(new_window, "fake_wv2_new_window");
     bind(message, "fake_wv2_message");
+    bind(unreadable_requests, "fake_wv2_unreadable_requests");
+    bind(in_handler, "fake_wv2_in_handler");
   }
   std::vector<std::string> log() const {
     std::vector<char> text(1 << 20);
@@ -206,12 +234,63 @@ class Dialogs final : public shell::Dialogs {
 };
 
 shell::win32::Web* g_web = nullptr;
+// Each move of the window started as its title bar's, and whether one of the
+// shell's handlers of the runtime was running then.
+std::vector<bool> g_moves;
+int (*g_in_handler)() = nullptr;
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (g_web) {
     if (auto handled = g_web->handle(message, wparam, lparam)) return *handled;
   }
+  if (message == WM_NCLBUTTONDOWN && wparam == HTCAPTION) {
+    // Recorded, not run: the system's move loop would wait for the mouse.
+    g_moves.push_back(g_in_handler && g_in_handler());
+    return 0;
+  }
   return DefWindowProcW(window, message, wparam, lparam);
+}
+
+using namespace std::chrono_literals;
+using State = shell::win32::Web::State;
+
+// Runs this thread's messages, the window's timer among them, until `done`
+// holds or ten seconds pass; whether it came to hold.
+template <class F>
+bool pump_until(F done) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+void pump_for(std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  (void)pump_until([until] { return std::chrono::steady_clock::now() > until; });
+}
+
+// Runs what is posted to this thread, and what that posts in turn, until
+// nothing is left: all the runtime had to answer from the loop.
+void settle() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// The index of the first line that starts with `start`; the count without one.
+std::size_t first_starting(const std::vector<std::string>& lines, std::string_view start) {
+  const auto at =
+      std::find_if(lines.begin(), lines.end(), [start](const std::string& l) { return l.starts_with(start); });
+  return static_cast<std::size_t>(at - lines.begin());
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -261,7 +340,15 @@ class PageInView : public ::testing::Test {
     g_web = nullptr;
     platform.web = nullptr;
     web.reset();
+    // What the runtime still had under way ends here, not in the next test.
+    settle();
     if (window) DestroyWindow(window);
+  }
+
+  bool page_shown() {
+    if (!pump_until([this] { return web->state() == State::page; })) return false;
+    settle();
+    return true;
   }
 
   bool notice_shown() const {
@@ -287,7 +374,7 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
   Fake fake;
   SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
-  ASSERT_EQ(web->state(), shell::win32::Web::State::page);
+  ASSERT_TRUE(page_shown());
   EXPECT_FALSE(notice_shown());
   fake.attach(shell::win32::runtime_library_in(user.folder));
   const auto log = fake.log();
@@ -300,8 +387,7 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   EXPECT_TRUE(contains(log, "host objects 0"));
   EXPECT_TRUE(contains(log, "filter https://vemlo-desktop.localhost/* 0"));
   EXPECT_TRUE(contains(log, "visible 1"));
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "navigate https://vemlo-desktop.localhost/index.html");
+  EXPECT_TRUE(contains(log, "document https://vemlo-desktop.localhost/index.html 200 door"));
 
   // A runtime that cannot start its environment leaves the notice again.
   fake.fail_environment(TRUE);
@@ -311,7 +397,7 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
                                nullptr, GetModuleHandleW(nullptr), nullptr);
   ShowWindow(other, SW_SHOW);
   web->create_view(other);
-  EXPECT_EQ(web->state(), shell::win32::Web::State::notice);
+  EXPECT_TRUE(pump_until([this] { return web->state() == State::notice; }));
   EXPECT_TRUE(visible_child(other, L"Button", shell::win32::widen(shell::win32::kRuntimeButton)));
   fake.fail_environment(FALSE);
   g_web = nullptr;
@@ -319,14 +405,49 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   DestroyWindow(other);
 }
 
+TEST_F(PageInView, ARuntimeOlderThanTheOldestSupportedGetsTheNotice) {
+  Installed old(HKEY_CURRENT_USER, 0, L"98.0.1108.62");
+  web->create_view(window);
+  EXPECT_EQ(web->state(), State::notice);
+  EXPECT_NE(GetWindowLongW(FindWindowExW(window, nullptr, L"Button",
+                                         shell::win32::widen(shell::win32::kRuntimeButton).c_str()),
+                           GWL_STYLE) &
+                WS_VISIBLE,
+            0);
+}
+
+// The runtime answers nothing within the call that asks, only later from the
+// loop, and a document-creation script reaches only the documents created
+// after its completion: the page is loaded then, with its door, and its
+// first call is answered.
+TEST_F(PageInView, ThePagesFirstCallIsAnsweredUnderTheRuntimesTiming) {
+  Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
+  web->create_view(window);
+  EXPECT_EQ(web->state(), State::starting);
+  Fake fake;
+  fake.attach(shell::win32::runtime_library_in(user.folder));
+  ASSERT_TRUE(page_shown());
+  const auto log = fake.log();
+  EXPECT_LT(first_starting(log, "add script "), first_starting(log, "script added")) << joined(log);
+  EXPECT_LT(first_starting(log, "script added"), first_starting(log, "navigate "));
+  EXPECT_TRUE(contains(log, "document https://vemlo-desktop.localhost/index.html 200 door"));
+  EXPECT_TRUE(contains(log, "page calls state"));
+  EXPECT_LT(first_starting(log, R"(post {"id":1,"value":{"version":)"), log.size());
+}
+
 class PageShown : public PageInView {
  protected:
   void SetUp() override {
     PageInView::SetUp();
     web->create_view(window);
-    ASSERT_EQ(web->state(), shell::win32::Web::State::page);
     fake.attach(shell::win32::runtime_library_in(installed.folder));
+    g_in_handler = fake.in_handler;
+    ASSERT_TRUE(page_shown());
     (void)fake.log();
+  }
+  void TearDown() override {
+    g_in_handler = nullptr;
+    PageInView::TearDown();
   }
   Installed installed{HKEY_CURRENT_USER, 0, L"131.0.2903.70"};
   Fake fake;
@@ -355,6 +476,12 @@ TEST_F(PageShown, TheAssetsWithTypeAndPolicyAnythingElse404) {
     EXPECT_EQ(fake.request(uri, headers.data(), 256, body.data(), &size), 404);
     EXPECT_EQ(size, 0);
   }
+  // Not even one the shell cannot read goes on to the network.
+  fake.unreadable_requests(TRUE);
+  std::vector<char> headers(256), body(256);
+  int size = static_cast<int>(body.size());
+  EXPECT_EQ(fake.request(L"https://vemlo-desktop.localhost/index.html", headers.data(), 256, body.data(), &size), 404);
+  fake.unreadable_requests(FALSE);
 }
 
 TEST_F(PageShown, CallsAreAnsweredByIdAndChangesReachThePage) {
@@ -392,36 +519,22 @@ TEST_F(PageShown, TheViewStaysOnThePageAndWebAddressesGoToTheBrowser) {
   EXPECT_EQ(platform.opened, std::vector<std::string>{"https://vemlo.app/day/2026-12-17"});
 }
 
-// ---- letting the view go while the window is minimized -----------------------
+// The runtime's handlers must not run the system's modal move loop.
+TEST_F(PageShown, TheDragRegionMovesTheWindowAfterTheRuntimesHandlerReturned) {
+  g_moves.clear();
+  ASSERT_EQ(fake.message(L"https://vemlo-desktop.localhost/index.html",
+                         LR"({"id":5,"command":"plugin:window|start_dragging","args":{}})"),
+            0);
+  settle();
+  EXPECT_EQ(g_moves, std::vector<bool>{false});
+  EXPECT_TRUE(contains(fake.log(), R"(post {"id":5,"value":null})"));
+}
 
-using namespace std::chrono_literals;
-using State = shell::win32::Web::State;
+// ---- letting the view go while the window is minimized -----------------------
 
 constexpr const wchar_t* kPage = L"https://vemlo-desktop.localhost/index.html";
 constexpr const char* kNothingHeld =
     "environment 0 controller 0 view 0 settings 0 request 0 response 0 handlers kept 0";
-
-// Runs this thread's messages, the window's timer among them, until `done`
-// holds or ten seconds pass; whether it came to hold.
-template <class F>
-bool pump_until(F done) {
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > until) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
-void pump_for(std::chrono::milliseconds span) {
-  const auto until = std::chrono::steady_clock::now() + span;
-  (void)pump_until([until] { return std::chrono::steady_clock::now() > until; });
-}
 
 std::ptrdiff_t count_starting(const std::vector<std::string>& lines, std::string_view start) {
   return std::count_if(lines.begin(), lines.end(), [start](const std::string& l) { return l.starts_with(start); });
@@ -494,15 +607,14 @@ TEST_F(PageResting, MinimizedPastTheDelayEverythingGoesAndShowingBuildsItAgain) 
   EXPECT_TRUE(fake.log().empty());
 
   ShowWindow(window, SW_RESTORE);
-  ASSERT_EQ(web->state(), State::page);
+  ASSERT_TRUE(page_shown());
   EXPECT_FALSE(notice_shown());
   log = fake.log();
   EXPECT_EQ(count_starting(log, "environment kind"), 1) << joined(log);
   EXPECT_EQ(count_starting(log, "controller window"), 1);
-  EXPECT_EQ(count_starting(log, "script "), 1);
+  EXPECT_EQ(count_starting(log, "add script "), 1);
   EXPECT_EQ(count_starting(log, "made while"), 0);
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "navigate https://vemlo-desktop.localhost/index.html");
+  EXPECT_TRUE(contains(log, "document https://vemlo-desktop.localhost/index.html 200 door"));
   std::vector<char> headers(8192), body(1 << 21);
   int size = static_cast<int>(body.size());
   EXPECT_EQ(fake.request(kPage, headers.data(), static_cast<int>(headers.size()), body.data(), &size), 200);
@@ -514,7 +626,7 @@ TEST_F(PageResting, MinimizedPastTheDelayEverythingGoesAndShowingBuildsItAgain) 
   EXPECT_TRUE(contains(fake.log(), "environment gone"));
   EXPECT_EQ(fake.counts(), kNothingHeld);
   restore();
-  ASSERT_EQ(web->state(), State::page);
+  ASSERT_TRUE(page_shown());
   (void)fake.log();
   expect_page_answers(false);
 }
@@ -531,7 +643,7 @@ TEST_F(PageResting, AViewStillBeingMadeIsNeitherMadeTwiceNorKept) {
   pump_for(4 * release_delay);
   EXPECT_EQ(web->state(), State::starting);
   ASSERT_EQ(fake.finish_controller(), 1);
-  EXPECT_EQ(web->state(), State::page);
+  ASSERT_TRUE(page_shown());
   auto log = fake.log();
   EXPECT_EQ(count_starting(log, "environment kind"), 1) << joined(log);
   EXPECT_EQ(count_starting(log, "controller window"), 1);
@@ -546,6 +658,7 @@ TEST_F(PageResting, AViewStillBeingMadeIsNeitherMadeTwiceNorKept) {
   rest();
   (void)fake.log();
   ASSERT_EQ(fake.finish_controller(), 1);
+  settle();
   log = fake.log();
   EXPECT_TRUE(contains(log, "close")) << joined(log);
   EXPECT_TRUE(contains(log, "controller gone"));
@@ -555,7 +668,7 @@ TEST_F(PageResting, AViewStillBeingMadeIsNeitherMadeTwiceNorKept) {
 
   fake.hold_controller(FALSE);
   restore();
-  ASSERT_EQ(web->state(), State::page);
+  ASSERT_TRUE(page_shown());
   (void)fake.log();
   expect_page_answers(true);
 }
@@ -584,7 +697,7 @@ TEST_F(NoticeResting, WithoutTheRuntimeTheNoticeOutlastsTheDelayAndTriesAgainWhe
   // Installed meanwhile: the window's activation finds it, as before.
   Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
   SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
-  EXPECT_EQ(web->state(), State::page);
+  EXPECT_TRUE(page_shown());
   EXPECT_FALSE(notice_up());
 }
 

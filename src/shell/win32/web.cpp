@@ -13,6 +13,9 @@ namespace shell::win32 {
 namespace {
 
 constexpr int kButtonId = 100;
+// Posted to the window by the page's drag region; the window's move starts
+// when it arrives, outside the runtime's handler.
+constexpr UINT kMoveMessage = WM_APP + 0x40;
 // In pixels at 96 dpi.
 constexpr int kMargin = 32;
 constexpr int kTextWidth = 340;
@@ -80,6 +83,7 @@ void Web::start_page() {
     show_notice(true);
   };
   events.open_url = open_url_;
+  events.move_window = [this] { PostMessageW(parent_, kMoveMessage, 0, 0); };
   host_ = WebView2Host::start(app_, parent_, std::move(events));
 }
 
@@ -119,6 +123,11 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     if (auto handled = rest_->handle(message, wparam, lparam)) return handled;
   }
   switch (message) {
+    case kMoveMessage:
+      // The system's move loop, as if the title bar had been pressed.
+      ReleaseCapture();
+      SendMessageW(parent_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      return 0;
     case WM_COMMAND:
       if (LOWORD(wparam) == kButtonId && HIWORD(wparam) == BN_CLICKED) {
         open_url_(std::string(kRuntimeDownloadUrl));

@@ -62,12 +62,15 @@ struct WebResourceResponse;
 // IUnknown with one more slot, 3.
 struct EnvironmentCompletedHandler;
 struct ControllerCompletedHandler;
+struct ScriptAddedHandler;
 struct NavigationStartingHandler;
 struct NewWindowRequestedHandler;
 struct WebMessageReceivedHandler;
 struct WebResourceRequestedHandler;
 using EnvironmentCompletedSlots = HandlerSlots<EnvironmentCompletedHandler, HRESULT, Environment*>;
 using ControllerCompletedSlots = HandlerSlots<ControllerCompletedHandler, HRESULT, Controller*>;
+// The document-creation script's completion: its outcome and the script's id.
+using ScriptAddedSlots = HandlerSlots<ScriptAddedHandler, HRESULT, LPCWSTR>;
 using NavigationStartingSlots = HandlerSlots<NavigationStartingHandler, WebView*, NavigationStartingArgs*>;
 using NewWindowRequestedSlots = HandlerSlots<NewWindowRequestedHandler, WebView*, NewWindowRequestedArgs*>;
 using WebMessageReceivedSlots = HandlerSlots<WebMessageReceivedHandler, WebView*, WebMessageReceivedArgs*>;
@@ -77,6 +80,9 @@ struct EnvironmentCompletedHandler {
 };
 struct ControllerCompletedHandler {
   const ControllerCompletedSlots* vtbl;
+};
+struct ScriptAddedHandler {
+  const ScriptAddedSlots* vtbl;
 };
 struct NavigationStartingHandler {
   const NavigationStartingSlots* vtbl;
@@ -170,8 +176,10 @@ struct WebViewSlots {
   Slot remove_PermissionRequested;
   Slot add_ProcessFailed;
   Slot remove_ProcessFailed;
-  // The completion handler may be none.
-  HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)(WebView* self, LPCWSTR script, IUnknown* handler);
+  // The script runs in documents created after its handler was called, not
+  // before: the runtime adds it asynchronously.
+  HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)(WebView* self, LPCWSTR script,
+                                                                   ScriptAddedHandler* handler);
   Slot RemoveScriptToExecuteOnDocumentCreated;
   Slot ExecuteScript;
   Slot CapturePreview;
@@ -307,6 +315,8 @@ inline constexpr GUID kIidEnvironmentCompletedHandler = {
     0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
 inline constexpr GUID kIidControllerCompletedHandler = {
     0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
+inline constexpr GUID kIidScriptAddedHandler = {
+    0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
 inline constexpr GUID kIidNavigationStartingHandler = {
     0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
 inline constexpr GUID kIidNewWindowRequestedHandler = {
@@ -335,6 +345,7 @@ static_assert(sizeof(RECT) == 16);
 static_assert(sizeof(UnknownSlots<Environment>) == 3 * sizeof(void*));
 static_assert(VEMLO_WV2_SLOT(EnvironmentCompletedSlots, Invoke) == 3);
 static_assert(VEMLO_WV2_SLOT(ControllerCompletedSlots, Invoke) == 3);
+static_assert(VEMLO_WV2_SLOT(ScriptAddedSlots, Invoke) == 3);
 static_assert(VEMLO_WV2_SLOT(NavigationStartingSlots, Invoke) == 3);
 static_assert(VEMLO_WV2_SLOT(NewWindowRequestedSlots, Invoke) == 3);
 static_assert(VEMLO_WV2_SLOT(WebMessageReceivedSlots, Invoke) == 3);

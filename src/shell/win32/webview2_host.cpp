@@ -64,6 +64,7 @@ using EnvironmentDone = Handler<EnvironmentCompletedHandler, EnvironmentComplete
                                 kIidEnvironmentCompletedHandler, HRESULT, Environment*>;
 using ControllerDone = Handler<ControllerCompletedHandler, ControllerCompletedSlots,
                                kIidControllerCompletedHandler, HRESULT, Controller*>;
+using ScriptAdded = Handler<ScriptAddedHandler, ScriptAddedSlots, kIidScriptAddedHandler, HRESULT, LPCWSTR>;
 using OnNavigation = Handler<NavigationStartingHandler, NavigationStartingSlots, kIidNavigationStartingHandler,
                              WebView*, NavigationStartingArgs*>;
 using OnNewWindow = Handler<NewWindowRequestedHandler, NewWindowRequestedSlots, kIidNewWindowRequestedHandler,
@@ -176,11 +177,31 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     if (FAILED(c->vtbl->get_CoreWebView2(c, &view)) || !view) return fail();
     paint_ground();
     apply_settings();
-    if (!connect()) return fail();
+    if (!connect() || !add_door()) return fail();
+  }
+
+  // The door reaches only documents created after the runtime has confirmed
+  // the script, so the page is loaded only then; loaded earlier, it could
+  // come up without its door, and show nothing.
+  bool add_door() {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    auto* added = ScriptAdded::make([weak](HRESULT hr, LPCWSTR) -> HRESULT {
+      if (auto self = weak.lock()) self->on_door(hr);
+      return S_OK;
+    });
+    const HRESULT hr =
+        view->vtbl->AddScriptToExecuteOnDocumentCreated(view, widen(message_door_script()).c_str(), added);
+    ScriptAdded::release(added);
+    return SUCCEEDED(hr);
+  }
+
+  void on_door(HRESULT hr) {
+    if (over || !view) return;
+    if (FAILED(hr)) return fail();
     RECT client{};
     GetClientRect(parent, &client);
-    c->vtbl->put_Bounds(c, client);
-    c->vtbl->put_IsVisible(c, TRUE);
+    controller->vtbl->put_Bounds(controller, client);
+    controller->vtbl->put_IsVisible(controller, TRUE);
     if (FAILED(view->vtbl->Navigate(view, widen(page_url(app.context().window)).c_str()))) return fail();
     if (events.ready) events.ready();
   }
@@ -210,10 +231,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   bool connect() {
     std::weak_ptr<Impl> weak = weak_from_this();
     EventToken token{};
-    bool ok = SUCCEEDED(view->vtbl->AddScriptToExecuteOnDocumentCreated(
-        view, widen(message_door_script()).c_str(), nullptr));
-
-    ok = ok && SUCCEEDED(view->vtbl->AddWebResourceRequestedFilter(view, widen(page_address_pattern()).c_str(),
+    bool ok = SUCCEEDED(view->vtbl->AddWebResourceRequestedFilter(view, widen(page_address_pattern()).c_str(),
                                                                     kResourceContextAll));
     auto* requested = OnRequest::make([weak](WebView*, WebResourceRequestedArgs* args) -> HRESULT {
       if (auto self = weak.lock()) self->on_request(args);
@@ -253,23 +271,34 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     return ok;
   }
 
+  // Every request at the page's origin gets its answer here, a 404 when no
+  // other can be given: one left unanswered would go on to the network, where
+  // whatever listens on this computer would answer for the page's host.
   void on_request(WebResourceRequestedArgs* args) {
+    std::optional<std::string> address;
     WebResourceRequest* request = nullptr;
-    if (FAILED(args->vtbl->get_Request(args, &request)) || !request) return;
-    const auto address = take_text([request](LPWSTR* uri) { return request->vtbl->get_Uri(request, uri); });
+    if (SUCCEEDED(args->vtbl->get_Request(args, &request)) && request) {
+      address = take_text([request](LPWSTR* uri) { return request->vtbl->get_Uri(request, uri); });
+    }
     release(request);
-    const PageResponse page = serve_page_request(address.value_or(""), csp);
+    WebResourceResponse* response = make_response(serve_page_request(address.value_or(""), csp));
+    if (!response) response = make_response(PageResponse{});
+    if (response) args->vtbl->put_Response(args, response);
+    release(response);
+  }
+
+  WebResourceResponse* make_response(const PageResponse& page) {
     IStream* body = nullptr;
-    if (page.status == 200) {
+    if (!page.body.empty()) {
       body = SHCreateMemStream(reinterpret_cast<const BYTE*>(page.body.data()), static_cast<UINT>(page.body.size()));
-      if (!body) return;
+      if (!body) return nullptr;
     }
     WebResourceResponse* response = nullptr;
     const HRESULT hr = environment->vtbl->CreateWebResourceResponse(
         environment, body, page.status, widen(page.reason).c_str(), widen(response_headers(page)).c_str(), &response);
     if (body) body->Release();
-    if (SUCCEEDED(hr) && response) args->vtbl->put_Response(args, response);
-    release(response);
+    if (FAILED(hr)) release(response);
+    return response;
   }
 
   void on_message(WebMessageReceivedArgs* args) {
@@ -281,18 +310,15 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     if (!message) return;
     std::weak_ptr<Impl> weak = weak_from_this();
     handle_page_message(
-        app, *source, *message, [this] { start_drag(); },
+        app, *source, *message,
+        [this] {
+          if (events.move_window) events.move_window();
+        },
         [weak](std::string reply) {
           on_main_loop([weak, reply = std::move(reply)] {
             if (auto self = weak.lock()) self->post(reply);
           });
         });
-  }
-
-  // The page's drag region moves the window as its title bar would.
-  void start_drag() {
-    ReleaseCapture();
-    SendMessageW(parent, WM_NCLBUTTONDOWN, HTCAPTION, 0);
   }
 
   void post(std::string_view json) {

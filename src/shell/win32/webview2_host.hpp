@@ -24,6 +24,9 @@ class WebView2Host {
     std::function<void()> ready;   // the view shows the page
     std::function<void()> failed;  // no runtime, or it could not start
     std::function<void(const std::string&)> open_url;
+    // The page's drag region was pressed. Called inside the runtime's event
+    // handler, where no modal loop may run: the move itself comes later.
+    std::function<void()> move_window;
   };
 
   // Starts at once; each outcome arrives through `events` on the main thread,

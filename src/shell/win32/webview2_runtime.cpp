@@ -1,6 +1,7 @@
 #include "shell/win32/webview2_runtime.hpp"
 
 #include <array>
+#include <cstddef>
 
 #include "shell/win32/folders.hpp"
 
@@ -30,8 +31,9 @@ std::optional<std::wstring> registry_text(HKEY root, const std::wstring& path, c
 std::optional<RuntimeLibrary> installed_runtime(HKEY root, REGSAM view) {
   const std::wstring id(kRuntimeClientId);
   const auto version = registry_text(root, std::wstring(kUpdaterClients) + id, L"pv", view);
-  // An uninstalled runtime leaves its key behind with no version or a zero one.
-  if (!version || version->empty() || *version == L"0.0.0.0") return std::nullopt;
+  // An uninstalled runtime leaves its key behind with no version or a zero
+  // one, which the floor turns away with the old ones.
+  if (!version || !runtime_version_supported(*version)) return std::nullopt;
   const auto folder = registry_text(root, std::wstring(kUpdaterClientState) + id, L"EBWebView", view);
   if (!folder || folder->empty()) return std::nullopt;
   const auto library = runtime_library_in(*folder);
@@ -41,6 +43,17 @@ std::optional<RuntimeLibrary> installed_runtime(HKEY root, REGSAM view) {
 }
 
 }  // namespace
+
+bool runtime_version_supported(std::wstring_view version) {
+  unsigned major = 0;
+  std::size_t digits = 0;
+  for (; digits < version.size() && version[digits] >= L'0' && version[digits] <= L'9'; ++digits) {
+    if (digits == 6) return false;  // no such version; and no overflow
+    major = major * 10 + static_cast<unsigned>(version[digits] - L'0');
+  }
+  if (digits == 0 || (digits < version.size() && version[digits] != L'.')) return false;
+  return major >= kOldestRuntime;
+}
 
 std::filesystem::path runtime_library_in(const std::filesystem::path& folder) {
 #if defined(__aarch64__)

@@ -24,6 +24,17 @@ inline constexpr std::wstring_view kUpdaterClients = L"SOFTWARE\\Microsoft\\Edge
 inline constexpr std::wstring_view kUpdaterClientState = L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\";
 inline constexpr std::wstring_view kSdkLoaderName = L"WebView2Loader.dll";
 
+// The oldest installed runtime the program starts (its major version). The
+// program calls the runtime's library itself with no environment options,
+// and runtimes before 99 are reported to crash when started that way; every
+// interface the program uses is older than that. An older runtime counts as
+// none, so the window offers the current one instead.
+inline constexpr unsigned kOldestRuntime = 99;
+
+// Whether an installed runtime's version text ("131.0.2903.70") is one the
+// program starts; an unreadable version is not.
+[[nodiscard]] bool runtime_version_supported(std::wstring_view version);
+
 struct RuntimeLibrary {
   std::filesystem::path path;
   bool sdk_loader = false;  // the SDK's loader rather than the runtime's own library
@@ -34,8 +45,9 @@ struct RuntimeLibrary {
 // processor.
 [[nodiscard]] std::filesystem::path runtime_library_in(const std::filesystem::path& folder);
 
-// The library to start the environment from: the loader beside the program,
-// else the runtime installed per machine, else per user; none without either.
+// The library to start the environment from: the loader beside the program
+// (which checks versions itself), else the runtime installed per machine,
+// else per user, each only when its version is supported; none otherwise.
 [[nodiscard]] std::optional<RuntimeLibrary> find_runtime(const std::filesystem::path& program_folder);
 
 // The web view's data folder: the user's local (not roaming) application data
