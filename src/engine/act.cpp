@@ -35,9 +35,16 @@ void save_and_emit(const Shared& shared, Guard g) {
   shared.emit(std::move(g));
 }
 
+// The span ends at the pause, and nothing is left for the same subject to
+// resume afterwards: a resumption counts the gap as work, and time spent
+// paused never is, however soon the user goes on. The state saved below
+// holds no recent span either, so a restart while paused has none.
 void set_paused(const Shared& shared, bool paused, std::int64_t now) {
   auto g = shared.lock();
-  if (paused) store::end_open_span(*g, false, now);
+  if (paused) {
+    store::end_open_span(*g, false, now);
+    g->tracker.recent.reset();
+  }
   g->prefs.paused = paused;
   save_and_emit(shared, std::move(g));
 }

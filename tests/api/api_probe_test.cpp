@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/version.hpp"
 #include "support/test_server.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(ApiProbe, PrintsTheAnswerSortedAndCompact) {
   EXPECT_EQ(seen[0].target, "/api/v1/rules");
   EXPECT_EQ(seen[0].body, R"({"z":1,"a":[]})");
   EXPECT_EQ(seen[0].header("authorization"), "Bearer my tok");
-  EXPECT_EQ(seen[0].header("x-vemlo-client"), "desktop/2.3.0");
+  EXPECT_EQ(seen[0].header("x-vemlo-client"), "desktop/" + std::string(kVersion));
 }
 
 TEST(ApiProbe, ReadsRecordsAndReportsErrors) {

@@ -42,7 +42,7 @@ TEST(ApiClient, BuildsTheRootFromTheBaseAddress) {
   }
 }
 
-TEST(ApiClient, VersionComesFromTheProject) { EXPECT_EQ(kVersion, "2.3.0"); }
+TEST(ApiClient, VersionComesFromTheProject) { EXPECT_EQ(kVersion, VEMLO_PROJECT_VERSION); }
 
 // What the server sees of each request.
 TEST(ApiClient, SendsTheHeadersOfEveryRequest) {
@@ -71,7 +71,7 @@ TEST(ApiClient, SendsTheHeadersOfEveryRequest) {
     EXPECT_EQ(r.target, "/api/v1/me?x=1") << c.name;
     EXPECT_EQ(r.header("accept"), "application/json") << c.name;
     EXPECT_EQ(r.count("accept"), 1u) << c.name;
-    EXPECT_EQ(r.header("x-vemlo-client"), "desktop/2.3.0") << c.name;
+    EXPECT_EQ(r.header("x-vemlo-client"), "desktop/" + std::string(kVersion)) << c.name;
     EXPECT_FALSE(r.has("user-agent")) << c.name;
     EXPECT_FALSE(r.has("cookie")) << c.name;
     EXPECT_FALSE(r.has("expect")) << c.name;
@@ -426,7 +426,7 @@ TEST(ApiClient, RedirectsWithinTheOriginKeepOrChangeTheMethod) {
     EXPECT_EQ(after.target, "/api/v1/new") << name;
     EXPECT_EQ(after.method, c.method_after) << name;
     EXPECT_EQ(after.header("authorization"), "Bearer secret") << name;
-    EXPECT_EQ(after.header("x-vemlo-client"), "desktop/2.3.0") << name;
+    EXPECT_EQ(after.header("x-vemlo-client"), "desktop/" + std::string(kVersion)) << name;
     EXPECT_EQ(after.header("accept"), "application/json") << name;
     EXPECT_EQ(after.body, c.body_after ? body : std::string()) << name;
     EXPECT_EQ(after.has("content-type"), c.body_after) << name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/version.hpp"
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
 
@@ -8,7 +9,7 @@ namespace {
 TEST(Config, IdentityAndWindow) {
   const auto c = shell::generate_context();
   EXPECT_EQ(c.product_name, "vemlo Desktop");
-  EXPECT_EQ(c.version, "2.3.0");
+  EXPECT_EQ(c.version, kVersion);
   EXPECT_EQ(c.identifier, "com.plimsode.vemlo-desktop");
   EXPECT_EQ(c.description.size(), 70u);
   EXPECT_EQ(c.package_name, "vemlo-desktop");

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "common/version.hpp"
 #include "support/process.hpp"
 #include "support/test_server.hpp"
 
@@ -514,6 +516,10 @@ class Page : public Desktop {
                                               json_text(program().string()) + R"(,"args":[]}}}})");
     ASSERT_TRUE(created.IsObject() && created.HasMember("sessionId")) << last_;
     session_ = created["sessionId"].GetString();
+    if (created.HasMember("capabilities") && created["capabilities"].IsObject()) {
+      const auto& caps = created["capabilities"];
+      if (caps.HasMember("browserVersion") && caps["browserVersion"].IsString()) browser_version_ = caps["browserVersion"].GetString();
+    }
   }
 
   void TearDown() override {
@@ -540,6 +546,7 @@ class Page : public Desktop {
 
   std::unique_ptr<httplib::Client> client_;
   std::string session_;
+  std::string browser_version_;  // what the driver was told the program's version is
   std::string last_;
   rapidjson::Document doc_;
 };
@@ -690,7 +697,11 @@ TEST_F(Linking, ConnectFromThePageThenDisconnect) {
 TEST_F(Page, StateAnswersThroughTheBridge) {
   post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
   const std::string state = run("window.vemlo.invoke('state').then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));");
-  EXPECT_TRUE(state.starts_with(R"({"version":"2.3.0","platform":"linux","prefs":{)")) << state;
+  EXPECT_TRUE(state.starts_with(R"({"version":")" + std::string(kVersion) + R"(","platform":"linux","prefs":{)")) << state;
+  // The driver leaves out trailing zero parts ("2.3" for 2.3.0).
+  std::string reported = browser_version_;
+  while (!reported.empty() && std::count(reported.begin(), reported.end(), '.') < 2) reported += ".0";
+  EXPECT_EQ(reported, kVersion) << browser_version_;
   EXPECT_EQ(run("window.vemlo.invoke('day', {date: '2000-13-01'}).then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));"), "[]");
   EXPECT_EQ(run("window.vemlo.invoke('open_url', {url: 'x'}).then(() => done('answered'), (e) => done(String(e.message || e)));"),
             "command open_url not found");
@@ -802,7 +813,7 @@ class Navigation : public Page {
     return run("window.vemlo.invoke('state').then((s) => done(location.href + ' ' + s.version),"
                " (e) => done(location.href + ' error: ' + e));");
   }
-  std::string page_with_door() const { return std::string(kPage) + " 2.3.0"; }
+  std::string page_with_door() const { return std::string(kPage) + " " + std::string(kVersion); }
 
   support::TestServer elsewhere_{[](const support::SeenRequest&) {
     return support::Reply{.body = "<!doctype html><title>elsewhere</title><p>elsewhere</p>",

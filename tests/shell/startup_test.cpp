@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/clock.hpp"
+#include "common/version.hpp"
 #include "engine/server_link.hpp"
 #include "engine/snapshot.hpp"
 #include "shell/assets.hpp"
@@ -114,7 +115,7 @@ TEST_F(Setup, FreshStart) {
   {
     auto g = shared.lock();
     EXPECT_EQ(g->base_url, "http://127.0.0.1:1");
-    EXPECT_EQ(g->version, "2.3.0");
+    EXPECT_EQ(g->version, kVersion);
     EXPECT_EQ(g->device_name, "vemlo Desktop on box");
     EXPECT_EQ(g->own_names.size(), 5u);
     EXPECT_FALSE(g->device_token);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "common/version.hpp"
 #include "release_kit.hpp"
 #include "release_server.hpp"
 #include "shell/app.hpp"
@@ -14,10 +15,22 @@
 #include "support/engine.hpp"
 #include "support/temp_dir.hpp"
 #include "updater/config.hpp"
+#include "updater/semver.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The releases offered are set against the version this build carries, so
+// raising the project's version changes nothing here.
+const std::string kRunning(kVersion);
+std::string next_minor() {
+  const auto v = updater::parse_version(kVersion);
+  if (!v) return "unparsable " + kRunning;
+  return std::to_string(v->major) + "." + std::to_string(v->minor + 1) + ".0";
+}
+const std::string kNewer = next_minor();
+const std::string kNewerBeta = kNewer + "-beta.1";
 
 // Dialogs that keep every question's answer for the test to give.
 class Dialogs final : public shell::Dialogs {
@@ -114,16 +127,16 @@ class ShellLink : public testing::Test {
 };
 
 TEST_F(ShellLink, TheFirstCheckRunsAtStartAndAnUpdateIsOfferedInADialogAndTheTray) {
-  publish("stable", "2.4.0");
+  publish("stable", kNewer);
   app.updates().start();
   ASSERT_TRUE(dialogs.wait_for(1));
   const auto q = dialogs.shown()[0];
   EXPECT_EQ(q.title, "Update available");
-  EXPECT_EQ(q.text, "vemlo Desktop 2.4.0 is ready. Restart now to update? Tracking goes on right after the restart.");
+  EXPECT_EQ(q.text, "vemlo Desktop " + kNewer + " is ready. Restart now to update? Tracking goes on right after the restart.");
   EXPECT_EQ(q.yes, "Restart now");
   EXPECT_EQ(q.no, "Later");
-  EXPECT_EQ(app.updates().pending_version(), "2.4.0");
-  EXPECT_TRUE(tray_offers("Restart to update to 2.4.0"));
+  EXPECT_EQ(app.updates().pending_version(), kNewer);
+  EXPECT_TRUE(tray_offers("Restart to update to " + kNewer));
 
   // "Later" keeps it; asking for a check offers it again without asking the server.
   dialogs.answer(0, false);
@@ -132,34 +145,34 @@ TEST_F(ShellLink, TheFirstCheckRunsAtStartAndAnUpdateIsOfferedInADialogAndTheTra
   ASSERT_TRUE(dialogs.wait_for(2));
   EXPECT_EQ(dialogs.shown()[1].title, "Update available");
   EXPECT_EQ(server.seen().size(), requests);
-  EXPECT_EQ(app.updates().pending_version(), "2.4.0");
+  EXPECT_EQ(app.updates().pending_version(), kNewer);
 }
 
 TEST_F(ShellLink, AManualCheckWithNothingNewSaysSoInCheckForUpdates) {
-  publish("stable", "2.3.0");
+  publish("stable", kRunning);
   app.updates().start();
   ASSERT_TRUE(server.wait_for_requests(1));
   app.host()->check_updates();
   ASSERT_TRUE(dialogs.wait_for(1));
   EXPECT_EQ(dialogs.shown()[0].title, "Check for updates");
-  EXPECT_EQ(dialogs.shown()[0].text, "vemlo Desktop 2.3.0 is the newest version.");
+  EXPECT_EQ(dialogs.shown()[0].text, "vemlo Desktop " + kRunning + " is the newest version.");
 }
 
 TEST_F(ShellLink, SwitchingBetaOnChecksAtOnceAndSwitchingItOffDropsTheHeldPreRelease) {
-  publish("stable", "2.3.0");
-  publish("beta", "2.4.0-beta.1");
+  publish("stable", kRunning);
+  publish("beta", kNewerBeta);
   app.updates().start();
   ASSERT_TRUE(server.wait_for_requests(1));
   app.shared()->lock()->prefs.beta = true;
   app.host()->beta_changed(true);
   ASSERT_TRUE(dialogs.wait_for(1));
-  EXPECT_EQ(app.updates().pending_version(), "2.4.0-beta.1");
-  EXPECT_TRUE(tray_offers("Restart to update to 2.4.0-beta.1"));
+  EXPECT_EQ(app.updates().pending_version(), kNewerBeta);
+  EXPECT_TRUE(tray_offers("Restart to update to " + kNewerBeta));
 
   app.shared()->lock()->prefs.beta = false;
   app.host()->beta_changed(false);
   EXPECT_FALSE(app.updates().pending_version());
-  EXPECT_FALSE(tray_offers("Restart to update to 2.4.0-beta.1"));
+  EXPECT_FALSE(tray_offers("Restart to update to " + kNewerBeta));
   const auto ids = last_menu_ids();
   EXPECT_EQ(ids.back(), "quit:Quit vemlo");
 }

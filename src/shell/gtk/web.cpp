@@ -19,6 +19,7 @@
 #include "shell/commands.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/navigation.hpp"
+#include "updater/semver.hpp"
 
 namespace shell::gtk {
 
@@ -336,7 +337,9 @@ struct Web::Impl {
     auto* self = static_cast<Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->app.context().product_name.c_str());
-    webkit_application_info_set_version(info, 2, 3, 0);
+    // The driver reports this as the browser's version: the program's own.
+    if (const auto v = updater::parse_version(self->app.context().version))
+      webkit_application_info_set_version(info, v->major, v->minor, v->patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view",
