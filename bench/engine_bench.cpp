@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "common/clock.hpp"
-#include "engine/activity.hpp"
-#include "engine/snapshot.hpp"
-#include "engine/store_days.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/core/activity.hpp"
+#include "engine/core/snapshot.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_filing.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/store_days.hpp"
-#include "engine/store_files.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_files.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "common/clock.hpp"
-#include "engine/host.hpp"
-#include "engine/tick.hpp"
+#include "engine/core/host.hpp"
+#include "engine/core/tick.hpp"
 #include "store/files.hpp"
 
 namespace {

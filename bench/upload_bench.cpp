@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/push_pass.hpp"
+#include "engine/link/push_pass.hpp"
 #include "full_outbox.hpp"
 
 namespace {

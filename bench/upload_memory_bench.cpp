@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/push.hpp"
-#include "engine/store_files.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/link/push.hpp"
 #include "full_outbox.hpp"
 #include "support/engine.hpp"
 #include "support/fake_credentials.hpp"

@@ -3,6 +3,6 @@
 
 #include <string_view>
 
-#include "engine/platform_name.hpp"
+#include "engine/core/platform_name.hpp"
 
 TEST(EnginePlatform, ThePageIsToldWin32) { EXPECT_EQ(std::string_view(engine::kPlatform), "win32"); }

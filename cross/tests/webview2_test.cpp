@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
-#include "shell/rest.hpp"
+#include "shell/minimized_rest.hpp"
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/web.hpp"
 #include "shell/win32/webview2_runtime.hpp"

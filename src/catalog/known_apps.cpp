@@ -5,7 +5,7 @@
 #include "text/text.hpp"
 #include "text/unicode.hpp"
 
-namespace engine {
+namespace catalog {
 namespace {
 
 struct Row {
@@ -189,4 +189,4 @@ std::optional<std::string> preferred_meeting_app(const std::vector<std::string>&
   return mic_apps.front();
 }
 
-}  // namespace engine
+}  // namespace catalog

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace catalog {
 
 enum class AppKind : std::uint8_t {
   editor = 0,
@@ -84,4 +84,4 @@ inline constexpr std::array<std::string_view, 18> MEETING_APP_ORDER = {
 // for an empty list.
 std::optional<std::string> preferred_meeting_app(const std::vector<std::string>& mic_apps);
 
-}  // namespace engine
+}  // namespace catalog

@@ -68,7 +68,7 @@ void apply_executable(Observation& obs, std::string_view image_path) {
   auto [exe, app] = name_executable(image_path);
   obs.exe = std::move(exe);
   obs.app = std::move(app);
-  if (engine::is_supported_browser(*obs.exe)) {
+  if (catalog::is_supported_browser(*obs.exe)) {
     obs.browser = BrowserAccess::granted;
     obs.page_title = obs.title ? clean_browser_title(*obs.title) : std::nullopt;
   } else {

@@ -49,7 +49,7 @@ std::optional<std::string> clean_browser_title(std::string_view title);
 // Names that may be listed as meeting applications using the microphone: the
 // same names the engine prefers meetings by, compared exactly after
 // lower-casing, so only the all-lower-case ones can ever be listed.
-inline constexpr const auto& MIC_MEETING_APPS = engine::MEETING_APP_ORDER;
+inline constexpr const auto& MIC_MEETING_APPS = catalog::MEETING_APP_ORDER;
 
 // The entry name of a packaged application in the microphone consent store:
 // every "MSTeams…" package counts as "ms-teams.exe".

@@ -1,10 +1,10 @@
-#include "shell/act.hpp"
+#include "shell/action_calls.hpp"
 
 #include <exception>
 
-#include "engine/act.hpp"
-#include "engine/action.hpp"
-#include "engine/projects.hpp"
+#include "engine/actions/action_reader.hpp"
+#include "engine/actions/dispatcher.hpp"
+#include "engine/actions/projects.hpp"
 
 namespace shell {
 

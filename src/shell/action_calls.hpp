@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/json.hpp"
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "common/panic.hpp"
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
 #include "shell/tray.hpp"
 
 namespace shell {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 #include "shell/config.hpp"
 #include "shell/platform.hpp"
 #include "shell/updates.hpp"

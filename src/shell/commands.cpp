@@ -1,8 +1,8 @@
 #include "shell/commands.hpp"
 
-#include "engine/snapshot.hpp"
-#include "engine/store_days.hpp"
-#include "shell/act.hpp"
+#include "engine/core/snapshot.hpp"
+#include "engine/core/store_days.hpp"
+#include "shell/action_calls.hpp"
 #include "shell/app.hpp"
 #include "shell/state_answer.hpp"
 #include "store/record_json.hpp"

@@ -1,4 +1,4 @@
-#include "shell/rest.hpp"
+#include "shell/minimized_rest.hpp"
 
 #include "common/memory.hpp"
 

@@ -4,9 +4,9 @@
 
 #include "api/base_url.hpp"
 #include "api/credentials.hpp"
-#include "engine/snapshot.hpp"
-#include "engine/store_files.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/core/snapshot.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/core/store_filing.hpp"
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
 #include "store/files.hpp"

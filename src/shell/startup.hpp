@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 #include "net/proxy.hpp"
 
 namespace api {

@@ -1,7 +1,7 @@
 #include "shell/state_answer.hpp"
 
 #include "common/json.hpp"
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
 

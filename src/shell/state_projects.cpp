@@ -1,6 +1,6 @@
 #include "api/records.hpp"
 #include "common/json.hpp"
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
 #include "shell/state_answer.hpp"
 
 namespace shell {

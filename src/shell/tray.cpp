@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/snapshot.hpp"
-#include "shell/act.hpp"
+#include "engine/core/snapshot.hpp"
+#include "shell/action_calls.hpp"
 #include "shell/app.hpp"
 
 namespace shell {

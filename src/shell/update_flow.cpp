@@ -6,7 +6,7 @@
 
 #include "shell/app.hpp"
 #include "updater/flow.hpp"
-#include "updater/install_posix.hpp"
+#include "updater/program_file.hpp"
 
 namespace shell {
 

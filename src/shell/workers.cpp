@@ -1,10 +1,10 @@
 // The program's own worker threads and credential store, for the start-up.
 #include <cstdio>
 
-#include "agents/run.hpp"
 #include "api/credentials.hpp"
-#include "engine/observer_thread.hpp"
-#include "engine/server_loop.hpp"
+#include "engine/link/server_loop.hpp"
+#include "engine/sources/agents_thread.hpp"
+#include "engine/sources/observer_thread.hpp"
 #include "shell/startup.hpp"
 
 namespace shell {
@@ -12,8 +12,8 @@ namespace shell {
 Workers program_workers() {
   return Workers{
       .credentials = api::system_credential_store(),
-      .observer = [](engine::Shared s) { observer_thread_main(std::move(s)); },
-      .agents = [](engine::Shared s) { agents_thread_main(std::move(s)); },
+      .observer = [](engine::Shared s) { engine::observer_thread_main(std::move(s)); },
+      .agents = [](engine::Shared s) { engine::agents_thread_main(std::move(s)); },
       .server = [](engine::Shared s) { engine::server_loop(s); },
   };
 }

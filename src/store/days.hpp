@@ -2,7 +2,7 @@
 // covers, the day-file reader and the part of the running span that already
 // counts as tracked. Local time follows the system's time-zone rules, each
 // year by its own (store/platform.hpp: the C library's and TZ on Linux).
-// The operations on the engine's day cache live in engine/store_days.hpp.
+// The operations on the engine's day cache live in engine/core/store_days.hpp.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the readers that start the program from whatever is on disk. Writing never
 // reports an error and reading never fails: a file that cannot be written is
 // skipped until it changes again, one that cannot be read counts as absent.
-// The saving of the engine record lives in engine/store_files.hpp.
+// The saving of the engine record lives in engine/core/store_files.hpp.
 //
 //   <app data>/data/state.json          the stored State
 //   <app data>/data/outbox.json         sessions waiting for upload, oldest first

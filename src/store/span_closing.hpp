@@ -1,6 +1,6 @@
 // Ending the running span: its final end from the idle rules, the drop of
 // spans too short to keep, and the recent span kept for a resumption. The
-// filing of the finished span lives in engine/store_filing.hpp.
+// filing of the finished span lives in engine/core/store_filing.hpp.
 #pragma once
 
 #include <cstdint>

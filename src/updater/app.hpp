@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 #include "updater/error.hpp"
 #include "updater/facility.hpp"
 #include "updater/state.hpp"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "common/panic.hpp"
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
 #include "updater/choice.hpp"
 #include "updater/config.hpp"
 #include "updater/install.hpp"

@@ -3,7 +3,7 @@
 // Linux: the package is the new program file. It is written beside the
 // running program, made executable and renamed over it in one step, so the
 // program file is always either the old one or the new one, whole; the shell
-// then starts it again with the same arguments (install_posix.hpp).
+// then starts it again with the same arguments (program_file.hpp).
 // Windows: the package is a Windows Installer package. It is written to a
 // temporary file, handed to msiexec ("/i PACKAGE /passive" for the configured
 // mode) and the process ends with exit code 0; the package starts the

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "updater/install.hpp"
-#include "updater/install_posix.hpp"
+#include "updater/program_file.hpp"
 
 namespace updater {
 

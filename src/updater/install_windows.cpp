@@ -6,8 +6,8 @@
 #include <string>
 
 #include "updater/install.hpp"
-#include "updater/install_posix.hpp"
 #include "updater/install_windows.hpp"
+#include "updater/program_file.hpp"
 
 namespace updater {
 

@@ -1,4 +1,4 @@
-// The web-page detection script (src/core/web-context), embedded at build time.
+// The web-page detection script (src/webpage/script), embedded at build time.
 #pragma once
 
 #include <string_view>

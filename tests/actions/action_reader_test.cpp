@@ -1,5 +1,5 @@
 // The action records as the page sends them.
-#include "engine/action.hpp"
+#include "engine/actions/action_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "api/records.hpp"
-#include "engine/act.hpp"
-#include "engine/projects_view.hpp"
-#include "engine/server_link.hpp"
+#include "engine/actions/dispatcher.hpp"
+#include "engine/core/projects_view.hpp"
+#include "engine/link/server_link.hpp"
 #include "server_fixture.hpp"
 
 namespace {

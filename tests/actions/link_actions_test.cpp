@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "api/records.hpp"
-#include "engine/act.hpp"
-#include "engine/projects_view.hpp"
+#include "engine/actions/dispatcher.hpp"
+#include "engine/core/projects_view.hpp"
 #include "server_fixture.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The arms of the dispatcher that stay on this machine: preferences, the
 // shell's operations, pairing and history housekeeping, opening pages and the
 // browser-access worker.
-#include "engine/act.hpp"
+#include "engine/actions/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "agents/session.hpp"
-#include "engine/store_files.hpp"
+#include "engine/core/store_files.hpp"
 #include "store/files.hpp"
 #include "support/engine.hpp"
 #include "support/fake_host.hpp"

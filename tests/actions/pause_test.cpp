@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/act.hpp"
-#include "engine/store_files.hpp"
-#include "engine/tick.hpp"
+#include "engine/actions/dispatcher.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/core/tick.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "support/fake_host.hpp"

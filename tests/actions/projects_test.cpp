@@ -1,11 +1,11 @@
 // Loading the account's projects and rules, and a day's time blocks, against
 // a local account server.
-#include "engine/projects.hpp"
+#include "engine/actions/projects.hpp"
 
 #include <gtest/gtest.h>
 
 #include "api/records.hpp"
-#include "engine/projects_view.hpp"
+#include "engine/core/projects_view.hpp"
 #include "server_fixture.hpp"
 
 // Found by argument lookup from the assertions.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 #include "support/engine.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "support/engine.hpp"
 
 namespace actions_test {

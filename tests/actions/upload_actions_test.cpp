@@ -6,7 +6,7 @@
 #include <thread>
 
 
-#include "engine/act.hpp"
+#include "engine/actions/dispatcher.hpp"
 #include "server_fixture.hpp"
 
 namespace {

@@ -1,10 +1,10 @@
 // Sequences of activities through record_activity: the running span, the
 // recent span, filed spans, sessions and when the page is told.
-#include "engine/activity.hpp"
+#include "engine/core/activity.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/store_days.hpp"
+#include "engine/core/store_days.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/limits.hpp"

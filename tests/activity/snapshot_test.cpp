@@ -1,10 +1,10 @@
 // The UI snapshot, today's total, the notification steps and the stop hook.
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include "common/clock.hpp"
-#include "engine/store_days.hpp"
+#include "engine/core/store_days.hpp"
 #include "observe/observation.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"

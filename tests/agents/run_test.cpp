@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agents/run.hpp"
+#include "engine/sources/agents_thread.hpp"
 #include "support/fake_host.hpp"
 #include "tree.hpp"
 
@@ -44,7 +44,7 @@ class RunOnceTest : public ::testing::Test {
 TEST_F(RunOnceTest, ScansWithTheLockReleasedAndReplacesTheList) {
   const auto shared = make(true, false);
   int scans = 0;
-  agents::run_once(shared, [&] {
+  engine::run_agents_once(shared, [&] {
     ++scans;
     EXPECT_TRUE(shared.try_lock().has_value()) << "the engine lock is held during the scan";
     return found;
@@ -58,7 +58,7 @@ TEST_F(RunOnceTest, ScansWithTheLockReleasedAndReplacesTheList) {
 TEST_F(RunOnceTest, AgentContextOffEmptiesTheListWithoutScanning) {
   const auto shared = make(false, false);
   bool scanned = false;
-  agents::run_once(shared, [&] {
+  engine::run_agents_once(shared, [&] {
     scanned = true;
     return found;
   });
@@ -69,7 +69,7 @@ TEST_F(RunOnceTest, AgentContextOffEmptiesTheListWithoutScanning) {
 TEST_F(RunOnceTest, DeliversPendingChangesWithTheLockReleased) {
   const auto shared = make(true, true);
   host->on_call = [&] { EXPECT_TRUE(shared.try_lock().has_value()) << "the host was called under the lock"; };
-  agents::run_once(shared, [&] {
+  engine::run_agents_once(shared, [&] {
     // The change that was pending went out before the scan started.
     EXPECT_EQ(host->count(HostOp::changed), 1u);
     // Another thread changes visible state while the scan runs.
@@ -83,7 +83,7 @@ TEST_F(RunOnceTest, DeliversPendingChangesWithTheLockReleased) {
 TEST_F(RunOnceTest, TheLoopEndsWhenStopped) {
   // Agent context off: the loop never reads a home folder.
   const auto shared = make(false, false);
-  std::jthread scanner([shared](std::stop_token stop) { agents::run(shared, stop, std::chrono::hours(1)); });
+  std::jthread scanner([shared](std::stop_token stop) { engine::run_agents(shared, stop, std::chrono::hours(1)); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!stored(shared).empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -8,9 +8,9 @@
 
 namespace {
 
-using engine::AppKind;
-using engine::KnownAppInfo;
-using engine::lookup_known_app;
+using catalog::AppKind;
+using catalog::KnownAppInfo;
+using catalog::lookup_known_app;
 
 struct LookupCase {
   std::string id;
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Catalogue, SupportedBrowsersAsTheCatalogueKnowsThem) {
   // A supported browser that the catalogue did not call a browser would never
   // have its page described.
-  for (auto exe : engine::SUPPORTED_BROWSERS) {
+  for (auto exe : catalog::SUPPORTED_BROWSERS) {
     const auto info = lookup_known_app(exe);
     if (exe == "vivaldi.exe" || exe == "opera.exe") {
       EXPECT_EQ(info, kDefault) << exe;  // supported, but not in the table
@@ -83,29 +83,29 @@ TEST(Catalogue, SupportedBrowsersAsTheCatalogueKnowsThem) {
 }
 
 TEST(Catalogue, SupportedBrowsersCompareByteForByte) {
-  EXPECT_TRUE(engine::is_supported_browser("chrome.exe"));
-  EXPECT_TRUE(engine::is_supported_browser("firefox.exe"));
-  EXPECT_FALSE(engine::is_supported_browser("Chrome.exe"));
-  EXPECT_FALSE(engine::is_supported_browser("chrome"));
-  EXPECT_FALSE(engine::is_supported_browser(""));
+  EXPECT_TRUE(catalog::is_supported_browser("chrome.exe"));
+  EXPECT_TRUE(catalog::is_supported_browser("firefox.exe"));
+  EXPECT_FALSE(catalog::is_supported_browser("Chrome.exe"));
+  EXPECT_FALSE(catalog::is_supported_browser("chrome"));
+  EXPECT_FALSE(catalog::is_supported_browser(""));
 }
 
 TEST(Catalogue, MeetingAppOrderHasEighteenDistinctNames) {
-  std::set<std::string_view> names(engine::MEETING_APP_ORDER.begin(), engine::MEETING_APP_ORDER.end());
+  std::set<std::string_view> names(catalog::MEETING_APP_ORDER.begin(), catalog::MEETING_APP_ORDER.end());
   EXPECT_EQ(names.size(), 18u);
 }
 
 TEST(Catalogue, PreferredMeetingApp) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(engine::preferred_meeting_app({}), std::nullopt);
+  EXPECT_EQ(catalog::preferred_meeting_app({}), std::nullopt);
   // The order of preference wins over the (byte-sorted) order of the list.
-  EXPECT_EQ(engine::preferred_meeting_app(V{"slack.exe", "zoom.exe"}), "zoom.exe");
-  EXPECT_EQ(engine::preferred_meeting_app(V{"discord.exe", "ms-teams.exe", "slack.exe"}), "ms-teams.exe");
+  EXPECT_EQ(catalog::preferred_meeting_app(V{"slack.exe", "zoom.exe"}), "zoom.exe");
+  EXPECT_EQ(catalog::preferred_meeting_app(V{"discord.exe", "ms-teams.exe", "slack.exe"}), "ms-teams.exe");
   // A name outside the order is taken only when no listed one is there.
-  EXPECT_EQ(engine::preferred_meeting_app(V{"other.exe", "slack.exe"}), "slack.exe");
-  EXPECT_EQ(engine::preferred_meeting_app(V{"b.exe", "a.exe"}), "b.exe");
+  EXPECT_EQ(catalog::preferred_meeting_app(V{"other.exe", "slack.exe"}), "slack.exe");
+  EXPECT_EQ(catalog::preferred_meeting_app(V{"b.exe", "a.exe"}), "b.exe");
   // Byte for byte: a differently cased name is not a preferred one.
-  EXPECT_EQ(engine::preferred_meeting_app(V{"a.exe", "ZOOM.EXE"}), "a.exe");
+  EXPECT_EQ(catalog::preferred_meeting_app(V{"a.exe", "ZOOM.EXE"}), "a.exe");
 }
 
 }  // namespace

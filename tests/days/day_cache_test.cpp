@@ -5,7 +5,7 @@
 #include <fstream>
 #include <limits>
 
-#include "engine/store_days.hpp"
+#include "engine/core/store_days.hpp"
 #include "store/files.hpp"
 #include "store/record_json.hpp"
 #include "support/spans.hpp"

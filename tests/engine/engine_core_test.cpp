@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/engine.hpp"
-#include "engine/shared.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/shared.hpp"
 #include "support/fake_host.hpp"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/store_days.hpp"
-#include "engine/store_files.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/core/store_filing.hpp"
 #include "store/record_json.hpp"
 #include "store/limits.hpp"
 #include "support/spans.hpp"

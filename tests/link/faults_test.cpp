@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "api/push_payload.hpp"
-#include "engine/push.hpp"
+#include "engine/link/push.hpp"
 #include "link/link_fixture.hpp"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "api/push_payload.hpp"
 #include "link/fake_account.hpp"
 #include "sessions/sessions.hpp"
-#include "engine/store_files.hpp"
+#include "engine/core/store_files.hpp"
 #include "store/files.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"

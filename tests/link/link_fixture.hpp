@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/shared.hpp"
-#include "engine/store_files.hpp"
+#include "engine/core/shared.hpp"
+#include "engine/core/store_files.hpp"
 #include "link/fake_account.hpp"
 #include "support/engine.hpp"
 #include "support/fake_credentials.hpp"

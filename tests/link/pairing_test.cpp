@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "api/rfc3339.hpp"
-#include "engine/pairing.hpp"
-#include "engine/store_days.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/link/pairing.hpp"
 #include "link/link_fixture.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"

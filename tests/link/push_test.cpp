@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "api/push_payload.hpp"
-#include "engine/push.hpp"
-#include "engine/server_link.hpp"
+#include "engine/link/push.hpp"
+#include "engine/link/server_link.hpp"
 #include "link/link_fixture.hpp"
 #include "sessions/sessions.hpp"
 

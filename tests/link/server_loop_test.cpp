@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "api/records.hpp"
-#include "engine/projects_view.hpp"
-#include "engine/server_loop.hpp"
-#include "engine/store_days.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/core/projects_view.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_filing.hpp"
+#include "engine/link/server_loop.hpp"
 #include "link/link_fixture.hpp"
 
 namespace {

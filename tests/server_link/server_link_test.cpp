@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "api/records.hpp"
-#include "engine/projects_view.hpp"
-#include "engine/server_link.hpp"
+#include "engine/core/projects_view.hpp"
+#include "engine/link/server_link.hpp"
 #include "support/engine.hpp"
 #include "support/fake_credentials.hpp"
 #include "support/fake_host.hpp"

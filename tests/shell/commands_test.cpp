@@ -3,9 +3,9 @@
 #include <rapidjson/document.h>
 
 #include "api/records.hpp"
-#include "engine/projects_view.hpp"
+#include "engine/core/projects_view.hpp"
 
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
 #include "shell/commands.hpp"
 #include "shell/state_answer.hpp"
 #include "shell/fakes.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/rest.hpp"
+#include "shell/minimized_rest.hpp"
 
 namespace {
 

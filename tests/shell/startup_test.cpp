@@ -4,8 +4,8 @@
 
 #include "common/clock.hpp"
 #include "common/version.hpp"
-#include "engine/server_link.hpp"
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
+#include "engine/link/server_link.hpp"
 #include "shell/assets.hpp"
 #include "shell/fakes.hpp"
 #include "shell/startup.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
 #include "shell/fakes.hpp"
 #include "shell/tray.hpp"
 #include "support/engine.hpp"

@@ -16,8 +16,8 @@
 #include <random>
 #include <thread>
 
-#include "engine/store_days.hpp"
-#include "engine/store_files.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_files.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
 #include "support/spans.hpp"

@@ -14,9 +14,9 @@
 #include <set>
 #include <thread>
 
-#include "engine/store_days.hpp"
-#include "engine/store_files.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/core/store_filing.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
 #include "support/engine.hpp"

@@ -15,11 +15,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/act.hpp"
-#include "engine/store_days.hpp"
-#include "engine/store_files.hpp"
-#include "engine/store_filing.hpp"
-#include "engine/tick.hpp"
+#include "engine/actions/dispatcher.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/core/store_filing.hpp"
+#include "engine/core/tick.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
 #include "support/engine.hpp"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "store/files.hpp"
 
 namespace support {

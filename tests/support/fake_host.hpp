@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.hpp"
+#include "engine/core/host.hpp"
 
 namespace fake {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/snapshot.hpp"
-#include "engine/tick.hpp"
+#include "engine/core/snapshot.hpp"
+#include "engine/core/tick.hpp"
 #include "support/engine.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"

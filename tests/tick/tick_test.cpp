@@ -1,13 +1,13 @@
 // Sequences of samples through the tick with a controlled clock.
-#include "engine/tick.hpp"
+#include "engine/core/tick.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "engine/snapshot.hpp"
-#include "engine/store_days.hpp"
+#include "engine/core/snapshot.hpp"
+#include "engine/core/store_days.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/limits.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "updater/install.hpp"
-#include "updater/install_posix.hpp"
+#include "updater/program_file.hpp"
 
 namespace {
 

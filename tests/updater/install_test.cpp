@@ -15,7 +15,7 @@
 
 #include "release_kit.hpp"
 #include "support/temp_dir.hpp"
-#include "updater/install_posix.hpp"
+#include "updater/program_file.hpp"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "api/pairing.hpp"
-#include "engine/backfill.hpp"
+#include "engine/link/backfill.hpp"
 #include "store/days.hpp"
 #include "support/engine.hpp"
 #include "support/spans.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/push_payload.hpp"
-#include "engine/push_pass.hpp"
+#include "engine/link/push_pass.hpp"
 #include "support/spans.hpp"
 
 namespace {

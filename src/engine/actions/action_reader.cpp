@@ -1,4 +1,4 @@
-#include "engine/action.hpp"
+#include "engine/actions/action_reader.hpp"
 
 #include <cstdint>
 #include <utility>

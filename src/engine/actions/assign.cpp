@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "api/api.hpp"
-#include "engine/act.hpp"
-#include "engine/assign.hpp"
-#include "engine/projects.hpp"
-#include "engine/server_link.hpp"
-#include "engine/projects_view.hpp"
+#include "engine/actions/dispatcher.hpp"
+#include "engine/actions/assign.hpp"
+#include "engine/actions/projects.hpp"
+#include "engine/link/server_link.hpp"
+#include "engine/core/projects_view.hpp"
 
 namespace engine {
 

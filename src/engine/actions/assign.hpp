@@ -1,8 +1,8 @@
 // The assign-project arm, which carries its own requests.
 #pragma once
 
-#include "engine/action.hpp"
-#include "engine/shared.hpp"
+#include "engine/actions/action_reader.hpp"
+#include "engine/core/shared.hpp"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/act.hpp"
+#include "engine/actions/dispatcher.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,15 +8,15 @@
 
 #include "catalog/known_apps.hpp"
 #include "common/panic.hpp"
-#include "engine/assign.hpp"
-#include "engine/projects.hpp"
-#include "engine/pairing.hpp"
-#include "engine/push.hpp"
-#include "engine/server_link.hpp"
-#include "engine/server_loop.hpp"
-#include "engine/snapshot.hpp"
-#include "engine/store_files.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/actions/assign.hpp"
+#include "engine/actions/projects.hpp"
+#include "engine/link/pairing.hpp"
+#include "engine/link/push.hpp"
+#include "engine/link/server_link.hpp"
+#include "engine/link/server_loop.hpp"
+#include "engine/core/snapshot.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/core/store_filing.hpp"
 
 namespace engine {
 
@@ -170,7 +170,7 @@ std::string web_base_url(const Shared& shared) {
 }
 
 void record_browser_access(Shared shared, std::string bundle_id) {
-  const BrowserAccess access = is_supported_browser(bundle_id) ? BrowserAccess::granted : BrowserAccess::unsupported;
+  const BrowserAccess access = catalog::is_supported_browser(bundle_id) ? BrowserAccess::granted : BrowserAccess::unsupported;
   auto g = shared.lock();
   g->set_browser_access(bundle_id, access);
   shared.emit_if_changed(std::move(g));

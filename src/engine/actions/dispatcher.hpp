@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/action.hpp"
-#include "engine/shared.hpp"
+#include "engine/actions/action_reader.hpp"
+#include "engine/core/shared.hpp"
 
 struct ApiError;
 

@@ -1,13 +1,13 @@
-#include "engine/projects.hpp"
+#include "engine/actions/projects.hpp"
 
 #include <optional>
 #include <utility>
 
 #include "api/api.hpp"
 #include "common/json_value.hpp"
-#include "engine/act.hpp"
-#include "engine/server_link.hpp"
-#include "engine/projects_view.hpp"
+#include "engine/actions/dispatcher.hpp"
+#include "engine/link/server_link.hpp"
+#include "engine/core/projects_view.hpp"
 
 namespace engine {
 

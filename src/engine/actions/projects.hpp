@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 
 namespace engine {
 

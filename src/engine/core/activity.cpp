@@ -1,8 +1,8 @@
-#include "engine/activity.hpp"
+#include "engine/core/activity.hpp"
 
 #include <algorithm>
 
-#include "engine/store_filing.hpp"
+#include "engine/core/store_filing.hpp"
 #include "sessions/sessions.hpp"
 #include "store/days.hpp"
 #include "store/limits.hpp"

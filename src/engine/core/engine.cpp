@@ -1,4 +1,4 @@
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace engine {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/boxed.hpp"
-#include "engine/browser_access.hpp"
-#include "engine/ports.hpp"
+#include "engine/core/boxed.hpp"
+#include "engine/core/ports.hpp"
+#include "observe/browser_access.hpp"
 #include "store/records.hpp"
 #include "store/state.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/page_address.hpp"
+#include "engine/core/page_address.hpp"
 
 #include "text/text.hpp"
 #include "text/unicode.hpp"

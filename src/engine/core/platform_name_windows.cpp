@@ -1,4 +1,4 @@
-#include "engine/platform_name.hpp"
+#include "engine/core/platform_name.hpp"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/ports.hpp"
+#include "engine/core/ports.hpp"
 
 #include "common/clock.hpp"
 #include "common/ids.hpp"

@@ -1,4 +1,4 @@
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 
 #include <exception>
 

@@ -20,8 +20,8 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/engine.hpp"
-#include "engine/host.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/host.hpp"
 
 namespace engine {
 

@@ -1,12 +1,12 @@
-#include "engine/snapshot.hpp"
+#include "engine/core/snapshot.hpp"
 
 #include <algorithm>
 #include <map>
 
 #include "catalog/known_apps.hpp"
 #include "text/unicode.hpp"
-#include "engine/store_days.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_filing.hpp"
 #include "observe/observation.hpp"
 #include "store/days.hpp"
 
@@ -42,8 +42,8 @@ std::vector<KnownApp> known_apps(Engine& e, std::int64_t now) {
 std::vector<BrowserEntry> browsers(const Engine& e, const std::vector<KnownApp>& apps) {
   std::map<std::string, BrowserEntry> by_id;
   for (const auto& a : apps) {
-    if (lookup_known_app(a.bundleId).kind != AppKind::browser) continue;
-    BrowserAccess access = is_supported_browser(a.bundleId) ? BrowserAccess::granted : BrowserAccess::unsupported;
+    if (catalog::lookup_known_app(a.bundleId).kind != catalog::AppKind::browser) continue;
+    BrowserAccess access = catalog::is_supported_browser(a.bundleId) ? BrowserAccess::granted : BrowserAccess::unsupported;
     if (auto stored = e.browser_access.find(a.bundleId); stored != e.browser_access.end()) access = stored->second;
     by_id.insert_or_assign(a.bundleId, BrowserEntry{a.bundleId, a.app, access});
   }
@@ -53,7 +53,7 @@ std::vector<BrowserEntry> browsers(const Engine& e, const std::vector<KnownApp>&
     if (auto known = std::find_if(apps.begin(), apps.end(), [&](const KnownApp& a) { return a.bundleId == id; });
         known != apps.end())
       app = known->app;
-    else if (auto name = lookup_known_app(id).name)
+    else if (auto name = catalog::lookup_known_app(id).name)
       app = std::string(*name);
     by_id.emplace(id, BrowserEntry{id, std::move(app), access});
   }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/browser_access.hpp"
-#include "engine/platform_name.hpp"
-#include "engine/projects_view.hpp"
-#include "engine/shared.hpp"
+#include "engine/core/platform_name.hpp"
+#include "engine/core/projects_view.hpp"
+#include "engine/core/shared.hpp"
+#include "observe/browser_access.hpp"
 #include "store/records.hpp"
 #include "store/state.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/store_days.hpp"
+#include "engine/core/store_days.hpp"
 
 #include <algorithm>
 

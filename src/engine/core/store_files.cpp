@@ -1,4 +1,4 @@
-#include "engine/store_files.hpp"
+#include "engine/core/store_files.hpp"
 
 #include <set>
 #include <system_error>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "store/files.hpp"
 
 namespace store {

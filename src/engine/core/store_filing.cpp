@@ -1,9 +1,9 @@
-#include "engine/store_filing.hpp"
+#include "engine/core/store_filing.hpp"
 
 #include <algorithm>
 
-#include "engine/store_days.hpp"
-#include "engine/store_files.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_files.hpp"
 #include "sessions/sessions.hpp"
 
 namespace store {

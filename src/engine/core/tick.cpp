@@ -1,4 +1,4 @@
-#include "engine/tick.hpp"
+#include "engine/core/tick.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include "catalog/known_apps.hpp"
 #include "text/unicode.hpp"
 #include "text/text.hpp"
-#include "engine/activity.hpp"
-#include "engine/page_address.hpp"
-#include "engine/store_files.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/core/activity.hpp"
+#include "engine/core/page_address.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/core/store_filing.hpp"
 #include "sessions/sessions.hpp"
 #include "store/saturating.hpp"
 #include "store/span_closing.hpp"
@@ -37,7 +37,8 @@ std::optional<std::string> non_blank(const std::optional<std::string>& s) {
 bool has_meeting_word(std::string_view title) {
   const std::string lower = unicode::to_lower(title);
   std::string word;
-  auto is_meeting = [&] { return std::find(MEETING_WORDS.begin(), MEETING_WORDS.end(), word) != MEETING_WORDS.end(); };
+  const auto& meeting_words = catalog::MEETING_WORDS;
+  auto is_meeting = [&] { return std::find(meeting_words.begin(), meeting_words.end(), word) != meeting_words.end(); };
   for (std::size_t pos = 0; pos < lower.size();) {
     const std::size_t at = pos;
     if (unicode::is_alnum(unicode::next_char(lower, pos))) {
@@ -91,13 +92,13 @@ bool page_step(const Engine& e, const observe::Observation& obs, Activity& a) {
 void agent_step(const Engine& e, std::int64_t now, Activity& a) {
   using agents::AgentKind;
   std::vector<AgentKind> wanted;
-  if (is_agent_desktop_app(a.bundleId)) {
+  if (catalog::is_agent_desktop_app(a.bundleId)) {
     wanted = {AgentKind::desktop_app};
   } else {
-    switch (lookup_known_app(a.bundleId).kind) {
-      case AppKind::editor:
-      case AppKind::ide: wanted = {AgentKind::editor_extension, AgentKind::command_line}; break;
-      case AppKind::terminal: wanted = {AgentKind::command_line}; break;
+    switch (catalog::lookup_known_app(a.bundleId).kind) {
+      case catalog::AppKind::editor:
+      case catalog::AppKind::ide: wanted = {AgentKind::editor_extension, AgentKind::command_line}; break;
+      case catalog::AppKind::terminal: wanted = {AgentKind::command_line}; break;
       default: return;
     }
   }
@@ -132,7 +133,7 @@ void active_path(Engine& e, const observe::Observation& obs, std::int64_t now) {
   if (!identifier) identifier = non_blank(obs.app);
   if (!identifier) return;
 
-  const KnownAppInfo info = lookup_known_app(*identifier);
+  const catalog::KnownAppInfo info = catalog::lookup_known_app(*identifier);
   std::string name = info.name ? std::string(*info.name) : non_blank(obs.app).value_or(*identifier);
   Activity a;
   a.app = clip(name, kAppNameUnits);
@@ -144,7 +145,7 @@ void active_path(Engine& e, const observe::Observation& obs, std::int64_t now) {
   if (meeting) a.context.category = "meeting";
   a.subject = activity_key(*identifier, meeting);
   a.kind = meeting ? SpanKind::meeting : SpanKind::app;
-  a.browser = info.kind == AppKind::browser;
+  a.browser = info.kind == catalog::AppKind::browser;
   if (a.browser) page_step(e, obs, a);
   if (a.title) a.title = clip(*a.title, kTitleUnits);
   if (a.kind == SpanKind::app && e.prefs.agentContext) agent_step(e, now, a);
@@ -154,8 +155,8 @@ void active_path(Engine& e, const observe::Observation& obs, std::int64_t now) {
 void idle_path(Engine& e, const observe::Observation& obs, std::int64_t now) {
   if (obs.mic_in_use && !obs.mic_apps.empty()) {
     // A meeting held without keyboard or mouse.
-    const std::string id = *preferred_meeting_app(obs.mic_apps);
-    const auto name = lookup_known_app(id).name;
+    const std::string id = *catalog::preferred_meeting_app(obs.mic_apps);
+    const auto name = catalog::lookup_known_app(id).name;
     if (e.away) {
       e.away = false;
       e.changed = true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agents/session.hpp"
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 #include "observe/observation.hpp"
 
 namespace engine {

@@ -1,9 +1,9 @@
-#include "engine/backfill.hpp"
+#include "engine/link/backfill.hpp"
 
 #include <vector>
 
-#include "engine/store_days.hpp"
-#include "engine/store_filing.hpp"
+#include "engine/core/store_days.hpp"
+#include "engine/core/store_filing.hpp"
 #include "sessions/sessions.hpp"
 #include "store/saturating.hpp"
 #include "store/span_closing.hpp"

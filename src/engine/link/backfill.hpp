@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "engine/disconnect.hpp"
+#include "engine/link/disconnect.hpp"
 
 #include "api/credentials.hpp"
-#include "engine/projects_view.hpp"
-#include "engine/server_link.hpp"
-#include "engine/store_files.hpp"
+#include "engine/core/projects_view.hpp"
+#include "engine/core/store_files.hpp"
+#include "engine/link/server_link.hpp"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 
 namespace engine::detail {
 

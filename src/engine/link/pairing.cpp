@@ -1,4 +1,4 @@
-#include "engine/pairing.hpp"
+#include "engine/link/pairing.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -6,10 +6,10 @@
 #include "api/api.hpp"
 #include "api/pairing.hpp"
 #include "api/credentials.hpp"
-#include "engine/server_link.hpp"
-#include "engine/backfill.hpp"
-#include "engine/link_time.hpp"
-#include "engine/store_files.hpp"
+#include "engine/link/server_link.hpp"
+#include "engine/link/backfill.hpp"
+#include "engine/link/link_time.hpp"
+#include "engine/core/store_files.hpp"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "api/records.hpp"
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 #include "store/state.hpp"
 
 namespace engine {

@@ -1,14 +1,14 @@
-#include "engine/push.hpp"
+#include "engine/link/push.hpp"
 
 #include <algorithm>
 
 #include "api/api.hpp"
 #include "api/push_payload.hpp"
 #include "common/memory.hpp"
-#include "engine/server_link.hpp"
-#include "engine/link_time.hpp"
-#include "engine/push_pass.hpp"
-#include "engine/store_files.hpp"
+#include "engine/link/server_link.hpp"
+#include "engine/link/link_time.hpp"
+#include "engine/link/push_pass.hpp"
+#include "engine/core/store_files.hpp"
 
 namespace engine {
 

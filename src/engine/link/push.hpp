@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 #include "store/records.hpp"
 
 namespace engine {

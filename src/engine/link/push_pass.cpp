@@ -1,4 +1,4 @@
-#include "engine/push_pass.hpp"
+#include "engine/link/push_pass.hpp"
 
 #include <unordered_map>
 

@@ -1,8 +1,8 @@
-#include "engine/server_link.hpp"
+#include "engine/link/server_link.hpp"
 
 #include <array>
 
-#include "engine/disconnect.hpp"
+#include "engine/link/disconnect.hpp"
 #include "text/text.hpp"
 
 namespace engine {

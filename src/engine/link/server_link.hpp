@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "api/api.hpp"
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 
 namespace engine {
 

@@ -1,13 +1,13 @@
-#include "engine/server_loop.hpp"
+#include "engine/link/server_loop.hpp"
 
 #include <chrono>
 
 #include "api/api.hpp"
 #include "common/wake.hpp"
-#include "engine/server_link.hpp"
-#include "engine/link_time.hpp"
-#include "engine/pairing.hpp"
-#include "engine/push.hpp"
+#include "engine/link/server_link.hpp"
+#include "engine/link/link_time.hpp"
+#include "engine/link/pairing.hpp"
+#include "engine/link/push.hpp"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include <stop_token>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 
 namespace engine {
 

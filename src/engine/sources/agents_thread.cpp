@@ -1,10 +1,10 @@
-#include "agents/run.hpp"
+#include "engine/sources/agents_thread.hpp"
 
 #include "common/wake.hpp"
 
-namespace agents {
+namespace engine {
 
-void run_once(const engine::Shared& shared, const std::function<std::vector<AgentSession>()>& scan) {
+void run_agents_once(const Shared& shared, const std::function<std::vector<agents::AgentSession>()>& scan) {
   bool enabled = false;
   {
     auto guard = shared.lock();
@@ -13,26 +13,26 @@ void run_once(const engine::Shared& shared, const std::function<std::vector<Agen
   }
   // Listing folders and reading logs can take a while on a cold disk: the tick
   // must never wait for it.
-  std::vector<AgentSession> sessions;
+  std::vector<agents::AgentSession> sessions;
   if (enabled) sessions = scan();
   auto guard = shared.lock();
   guard->agent_sessions = std::move(sessions);
   shared.emit_if_changed(std::move(guard));
 }
 
-void run(engine::Shared shared, std::stop_token stop, std::chrono::milliseconds pause) {
-  ScanCache cache;  // this thread's alone
+void run_agents(Shared shared, std::stop_token stop, std::chrono::milliseconds pause) {
+  agents::ScanCache cache;  // this thread's alone
   wake::Wake between;
   while (!stop.stop_requested()) {
-    run_once(shared, [&] {
-      const auto home = home_folder();
-      if (!home) return std::vector<AgentSession>{};
-      return scan(cache, *home, shared.now());
+    run_agents_once(shared, [&] {
+      const auto home = agents::home_folder();
+      if (!home) return std::vector<agents::AgentSession>{};
+      return agents::scan(cache, *home, shared.now());
     });
     if (between.wait(stop, pause)) return;
   }
 }
 
-}  // namespace agents
+void agents_thread_main(Shared shared, std::stop_token stop) { run_agents(std::move(shared), stop); }
 
-void agents_thread_main(engine::Shared shared, std::stop_token stop) { agents::run(std::move(shared), stop); }
+}  // namespace engine

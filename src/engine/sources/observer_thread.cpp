@@ -1,8 +1,12 @@
-#include "engine/observer_thread.hpp"
+#include "engine/sources/observer_thread.hpp"
 
-#include "engine/tick.hpp"
+#include "engine/core/tick.hpp"
 #include "observe/platform.hpp"
 
-void observer_thread_main(engine::Shared shared, std::stop_token stop) {
-  observe::run_platform([&](observe::Observation& sample) { engine::tick(shared, sample); }, stop);
+namespace engine {
+
+void observer_thread_main(Shared shared, std::stop_token stop) {
+  observe::run_platform([&](observe::Observation& sample) { tick(shared, sample); }, stop);
 }
+
+}  // namespace engine

@@ -4,6 +4,10 @@
 
 #include <stop_token>
 
-#include "engine/shared.hpp"
+#include "engine/core/shared.hpp"
 
-void observer_thread_main(engine::Shared shared, std::stop_token stop = {});
+namespace engine {
+
+void observer_thread_main(Shared shared, std::stop_token stop = {});
+
+}  // namespace engine

@@ -1,4 +1,4 @@
-#include "shell/gtk/rest.hpp"
+#include "shell/gtk/minimized_rest.hpp"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "shell/rest.hpp"
+#include "shell/minimized_rest.hpp"
 
 namespace shell::gtk {
 

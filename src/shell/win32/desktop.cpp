@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "shell/autostart.hpp"
-#include "updater/install_posix.hpp"
+#include "updater/program_file.hpp"
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/wide.hpp"
 

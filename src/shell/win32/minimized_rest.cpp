@@ -1,4 +1,4 @@
-#include "shell/win32/rest.hpp"
+#include "shell/win32/minimized_rest.hpp"
 
 namespace shell::win32 {
 

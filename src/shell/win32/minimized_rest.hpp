@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "shell/rest.hpp"
+#include "shell/minimized_rest.hpp"
 
 namespace shell::win32 {
 

@@ -4,7 +4,7 @@
 
 #include "shell/app.hpp"
 #include "shell/page_channel.hpp"
-#include "shell/win32/rest.hpp"
+#include "shell/win32/minimized_rest.hpp"
 #include "shell/win32/webview2_host.hpp"
 #include "shell/win32/wide.hpp"
 

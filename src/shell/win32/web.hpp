@@ -3,7 +3,7 @@
 // window shows a short notice with a button to the runtime's download page,
 // while the tracker, the tray and the server link run as usual; showing or
 // activating the window (the tray's "Open") tries the runtime again. While
-// the window stays minimized the view is let go (rest.hpp), so the runtime's
+// the window stays minimized the view is let go (minimized_rest.hpp), so the runtime's
 // processes end, and it is built again when the window is shown.
 #pragma once
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/rest.hpp"
+#include "shell/minimized_rest.hpp"
 
 namespace shell {
 class App;
