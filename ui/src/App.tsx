@@ -8,6 +8,7 @@ import { shownDay, type ShownDay } from './format';
 import { liveAsOf, localBlocks } from './grouping/blocks';
 import { readListMode, storeListMode, type ListMode } from './listMode';
 import type { Block, BlocksState, ClippedSpan, Snapshot, Span } from './types';
+import { keepView, startView, type Tab } from './view';
 import { Activity } from './screens/Activity';
 import { Banner } from './screens/Banner';
 import { Header } from './screens/Header';
@@ -19,8 +20,6 @@ export const REFRESH_MS = 30_000;
 const BLOCKS_REPEAT_MS = 60_000;
 const REVEAL_WINDOW_MS = 6_000;
 const REVEAL_CLICKS = 5;
-
-type Tab = 'today' | 'settings';
 
 interface BlocksRequest {
   day: string;
@@ -58,10 +57,12 @@ export function App() {
   const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
   // Counts the answers of `state`, equal ones included: each is a new snapshot for the day's spans and blocks.
   const [arrivals, setArrivals] = useState(0);
-  const [tab, setTab] = useState<Tab>('today');
-  const [betaRevealed, setBetaRevealed] = useState(false);
+  // Where the user was, when the shell built this page again after a rest.
+  const [opened] = useState(startView);
+  const [tab, setTab] = useState<Tab>(opened.tab);
+  const [betaRevealed, setBetaRevealed] = useState(opened.betaRevealed);
   const clickSeries = useRef<{ first: number; count: number } | null>(null);
-  const [dayOffset, setDayOffset] = useState(0);
+  const [dayOffset, setDayOffset] = useState(opened.dayOffset);
   const [listMode, setListMode] = useState<ListMode>(readListMode);
   const [daySpans, setDaySpans] = useState<Span[]>([]);
   const [blocks, setBlocks] = useState<BlocksState>({ kind: 'loading' });
@@ -80,6 +81,8 @@ export function App() {
   // still runs follows the clock, so that is looked at on every draw.
   const grouped = useMemo(() => (blocks.kind === 'error' ? localBlocks(clipped, now) : NO_BLOCKS), [blocks.kind, clipped]);
   const shown = shownBlocks(blocks, liveAsOf(grouped, now));
+
+  useEffect(() => keepView({ tab, dayOffset, betaRevealed }), [tab, dayOffset, betaRevealed]);
 
   useEffect(() => {
     let live = true;
