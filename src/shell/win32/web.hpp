@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/navigation.hpp"
 #include "shell/rest.hpp"
 
 namespace shell {
@@ -75,6 +76,7 @@ class Web {
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   State state_ = State::starting;
+  PageAddress address_;  // where the page opens: where it was, after a rest
   std::unique_ptr<WebView2Host> host_;
   std::unique_ptr<Rest> rest_;
 };
