@@ -6,15 +6,18 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/long_path.hpp"
-
+#include "junction.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/platform.hpp"
@@ -200,6 +203,104 @@ TEST(StoreFiles, ADataFolderBeyondTheOldPathLimitWorks) {
   EXPECT_EQ(store::read_file(target), "[301]");
 }
 
+// The test's own look at paths beyond the old limit: through their extended form.
+bool exists_at(const fs::path& p) {
+  return GetFileAttributesW(common::extended_length_path(p).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool folder_at(const fs::path& p) {
+  const DWORD attributes = GetFileAttributesW(common::extended_length_path(p).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The regular files in a folder as the store lists them, in name order.
+std::vector<std::string> files_in(const fs::path& folder) {
+  auto names = store::platform::regular_files_in(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void put(const fs::path& p, const std::string& text) {
+  const HANDLE h = CreateFileW(common::extended_length_path(p).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << p.string();
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr));
+  CloseHandle(h);
+}
+
+TEST(StoreFiles, EveryFileOperationWorksBeyondTheOldPathLimit) {
+  WideTempDir dir;
+  fs::path app = dir.path();
+  while (app.native().size() < 300) app /= std::wstring(60, L'a');
+  const auto folders = store::prepare_folders(app);  // every level made by the store itself
+  ASSERT_TRUE(folder_at(folders.history_dir));
+  const fs::path state = folders.data_dir / L"state.json";
+
+  // A write whose target is a folder removes its temporary file again.
+  ASSERT_TRUE(CreateDirectoryW(common::extended_length_path(folders.data_dir / L"outbox.json").c_str(), nullptr));
+  EXPECT_FALSE(store::write_json_file(folders.data_dir / L"outbox.json", "[]"));
+  EXPECT_FALSE(exists_at(folders.data_dir / L"outbox.json.tmp"));
+
+  // Pruning and clearing the history.
+  for (const wchar_t* name : {L"2026-03-31.json", L"2026-04-01.json", L"notes.txt"}) put(folders.history_dir / name, "[]");
+  store::prune_history(folders.history_dir, utc_ms(2026, 6, 30, 16));
+  EXPECT_FALSE(exists_at(folders.history_dir / L"2026-03-31.json"));
+  EXPECT_TRUE(exists_at(folders.history_dir / L"2026-04-01.json"));
+  EXPECT_EQ(files_in(folders.history_dir),
+            (std::vector<std::string>{"2026-04-01.json", "notes.txt"}));
+  store::platform::remove_regular_files(folders.history_dir,
+                                        [](const std::string& name) { return name != "notes.txt"; });
+  EXPECT_FALSE(exists_at(folders.history_dir / L"2026-04-01.json"));
+  EXPECT_TRUE(exists_at(folders.history_dir / L"notes.txt"));
+  EXPECT_TRUE(store::platform::remove_file(folders.history_dir / L"notes.txt"));
+  EXPECT_FALSE(exists_at(folders.history_dir / L"notes.txt"));
+}
+
+TEST(StoreFiles, ASaveNeverWritesThroughALinkAtTheTemporaryName) {
+  WideTempDir dir;
+  const fs::path victim = dir.path() / L"victim.txt";
+  std::ofstream(victim) << "the user's own text";
+  if (!CreateSymbolicLinkW((dir.path() / L"state.json.tmp").c_str(), victim.c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    GTEST_SKIP() << "this file system makes no symbolic links";
+  EXPECT_TRUE(store::write_json_file(dir.path() / L"state.json", "{}"));
+  EXPECT_EQ(bytes_of(victim), "the user's own text");
+  EXPECT_EQ(bytes_of(dir.path() / L"state.json"), "{}");
+  EXPECT_FALSE(store::platform::is_link(dir.path() / L"state.json"));
+  EXPECT_FALSE(exists_at(dir.path() / L"state.json.tmp"));
+}
+
+TEST(StoreFiles, NothingIsDeletedThroughAJunction) {
+  WideTempDir dir;
+  const fs::path elsewhere = dir.path() / L"elsewhere";
+  fs::create_directory(elsewhere);
+  for (const wchar_t* name : {L"2020-01-01.json", L".bashrc", L"1999-taxes.pdf"}) std::ofstream(elsewhere / name) << "[]";
+  const std::vector<std::string> everything = {".bashrc", "1999-taxes.pdf", "2020-01-01.json"};
+  const fs::path history = dir.path() / L"history";
+  if (!cross_test::make_junction(history, elsewhere)) GTEST_SKIP() << "this file system makes no junctions";
+
+  // The history folder a junction: nothing is listed or deleted through it.
+  EXPECT_TRUE(store::platform::is_link(history));
+  EXPECT_TRUE(store::platform::regular_files_in(history).empty());
+  store::prune_history(history, utc_ms(2026, 6, 30, 16));
+  store::platform::remove_regular_files(history, [](const std::string&) { return true; });
+  EXPECT_EQ(files_in(elsewhere), everything);
+  // The junction itself can go; what it names stays.
+  EXPECT_TRUE(store::platform::remove_file(history));
+  EXPECT_FALSE(exists_at(history));
+  EXPECT_EQ(files_in(elsewhere), everything);
+
+  // A junction among the day files, named like an old one, stays.
+  fs::create_directory(history);
+  ASSERT_TRUE(cross_test::make_junction(history / L"2020-01-02.json", elsewhere));
+  EXPECT_FALSE(store::platform::is_link(history));
+  store::prune_history(history, utc_ms(2026, 6, 30, 16));
+  EXPECT_TRUE(store::platform::is_link(history / L"2020-01-02.json"));
+  EXPECT_EQ(files_in(elsewhere), everything);
+  RemoveDirectoryW((history / L"2020-01-02.json").c_str());
+}
+
 TEST(StoreFiles, PruningComparesNamesAsText) {
   WideTempDir dir;
   const fs::path history = dir.path();
@@ -211,7 +312,7 @@ TEST(StoreFiles, PruningComparesNamesAsText) {
 
   std::set<std::wstring> left;
   for (const auto& entry : fs::directory_iterator(history)) left.insert(entry.path().filename().native());
-  EXPECT_EQ(left, (std::set<std::wstring>{L"2026-04-01.json", L"notes.txt", L"\u00e9t\u00e9.json",
+  EXPECT_EQ(left, (std::set<std::wstring>{L"2026-04-01.json", L".json", L"notes.txt", L"\u00e9t\u00e9.json",
                                           L"\u65e5\u672c.json", L"2020-01-01.json"}));
   EXPECT_EQ(store::platform::name_text(L"\u00e9t\u00e9"), "\xc3\xa9t\xc3\xa9");
   EXPECT_EQ(store::platform::name_text(std::wstring(L"a") + wchar_t(0xd800)), "a\xef\xbf\xbd");

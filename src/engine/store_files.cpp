@@ -1,7 +1,6 @@
 #include "engine/store_files.hpp"
 
 #include <set>
-#include <system_error>
 
 #include "sessions/sessions.hpp"
 #include "store/platform.hpp"
@@ -56,8 +55,15 @@ void trim_days(engine::Engine& e, std::int64_t now) {
 }
 
 void clear_history(engine::Engine& e) {
-  std::error_code ec;
-  fs::remove_all(e.history_dir, ec);
+  // A history folder that is a link is not the program's: the link goes,
+  // never what it names, and a folder of the program's own takes its place.
+  // In a folder of its own only the program's files go; whatever else the
+  // user keeps there stays.
+  if (platform::is_link(e.history_dir))
+    platform::remove_file(e.history_dir);
+  else
+    platform::remove_regular_files(e.history_dir,
+                                   [](const std::string& name) { return day_of_history_entry(name).has_value(); });
   (void)platform::create_private_folders(e.history_dir);
   e.days.clear();
   e.dirty_days.clear();

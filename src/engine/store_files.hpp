@@ -26,8 +26,9 @@ std::vector<Session> load_outbox(const std::filesystem::path& data_dir, const St
 // Keeps in the day cache only today and the days still waiting to be written.
 void trim_days(engine::Engine& e, std::int64_t now);
 
-// Deletes every day file and empties the day cache; the running span, the
-// sessions and the outbox stay as they are, and nothing is saved.
+// Deletes every day file (with the temporary files) and
+// empties the day cache; the running span, the sessions and the outbox stay
+// as they are, and nothing is saved. Files the program did not write stay.
 void clear_history(engine::Engine& e);
 
 }  // namespace store

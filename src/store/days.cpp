@@ -188,6 +188,11 @@ std::optional<DayWindow> day_window(std::string_view key_text) {
   return DayWindow{format_key(*date), format_key(before), *start * 1000, *end * 1000};
 }
 
+bool is_day_key(std::string_view text) {
+  const auto date = KeyParser(text).parse();
+  return date && in_range(*date) && format_key(*date) == text;
+}
+
 std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path) {
   auto text = read_file(path);
   if (!text) return std::nullopt;

@@ -38,6 +38,10 @@ std::string day_key(std::int64_t instant_ms);
 // for a day whose midnight (or the next one) the local clock skips.
 std::optional<DayWindow> day_window(std::string_view key_text);
 
+// Whether the text is a day key exactly as day_key writes it ("2026-03-08",
+// not "2026-3-8"), of a date that exists.
+bool is_day_key(std::string_view text);
+
 // A day file: a JSON array of spans. None on any failure; one bad element
 // makes the whole file count as absent.
 std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path);

@@ -8,6 +8,8 @@
 //   <app data>/data/outbox.json         sessions waiting for upload, oldest first
 //   <app data>/data/history/<day>.json  the spans that started on that local day
 //   any of them with "json.tmp"         a write in progress
+//
+// The program deletes nothing there but what it writes itself.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +63,10 @@ json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_v
 
 // Writes the bytes to "<target without .json>.json.tmp" and renames that over
 // the target, so the target always holds either its old or its new content;
-// the temporary file never stays behind. Nobody is told of a failure; the
-// result only lets the saver try the file again.
+// the temporary file never stays behind. The temporary file is always made
+// anew: whatever stood at its name (a file left by a crash, a link) is
+// removed, never written through. Nobody is told of a failure; the result
+// only lets the saver try the file again.
 bool write_json_file(const std::filesystem::path& target, std::string_view bytes);
 
 // state.json, or the default state when it is missing or cannot be read.
@@ -70,8 +74,14 @@ bool write_json_file(const std::filesystem::path& target, std::string_view bytes
 // form in which every pairing is written) does not outlive the process.
 State load_state(const std::filesystem::path& data_dir);
 
-// Deletes the day files of days more than 90 days before now; names that
-// sort at or after the cutoff day (letters, say) stay.
+// The day whose file the entry of the history folder is: "<day key>.json" or
+// its temporary file. None for any other name: nothing else there is the
+// program's.
+std::optional<std::string_view> day_of_history_entry(std::string_view name);
+
+// Deletes the day files of days more than 90 days before now, with their
+// temporary files. Nothing else in the history folder is
+// touched, and nothing is deleted when the folder is a link.
 void prune_history(const std::filesystem::path& history_dir, std::int64_t now);
 
 }  // namespace store
