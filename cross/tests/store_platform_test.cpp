@@ -242,6 +242,18 @@ TEST(StoreFiles, EveryFileOperationWorksBeyondTheOldPathLimit) {
   EXPECT_FALSE(store::write_json_file(folders.data_dir / L"outbox.json", "[]"));
   EXPECT_FALSE(exists_at(folders.data_dir / L"outbox.json.tmp"));
 
+  // A state that cannot be read is kept, three copies at most.
+  const std::int64_t t = utc_ms(2026, 12, 17, 15, 30);
+  for (int i = 0; i < 4; ++i) {
+    put(state, "{\"broken\":" + std::to_string(i));
+    EXPECT_EQ(store::load_state(folders.data_dir, t + i * 60'000), State{});
+  }
+  EXPECT_FALSE(exists_at(folders.data_dir / L"state.json.unreadable-20261217T153000Z"));
+  for (const wchar_t* kept : {L"state.json.unreadable-20261217T153100Z", L"state.json.unreadable-20261217T153200Z",
+                              L"state.json.unreadable-20261217T153300Z"})
+    EXPECT_TRUE(exists_at(folders.data_dir / kept)) << fs::path(kept).string();
+  EXPECT_EQ(store::read_file(folders.data_dir / L"state.json.unreadable-20261217T153300Z"), "{\"broken\":3");
+
   // Pruning and clearing the history.
   for (const wchar_t* name : {L"2026-03-31.json", L"2026-04-01.json", L"notes.txt"}) put(folders.history_dir / name, "[]");
   store::prune_history(folders.history_dir, utc_ms(2026, 6, 30, 16));

@@ -7,6 +7,7 @@
 #include "store/record_json.hpp"
 #include "store/span_closing.hpp"
 #include "store/state_json.hpp"
+#include "store/unreadable.hpp"
 
 namespace store {
 
@@ -36,14 +37,16 @@ void save(engine::Engine& e) {
   }
 }
 
-std::vector<Session> load_outbox(const fs::path& data_dir, const State& state) {
-  const fs::path path = data_dir / kOutboxFile;
+std::vector<Session> load_outbox(const fs::path& data_dir, const State& state, std::int64_t now) {
+  const fs::path file = data_dir / kOutboxFile;
   std::vector<Session> outbox;
-  const auto text = read_file(path);
-  if (auto sessions = text ? read_sessions(*text) : std::nullopt) {
-    outbox = std::move(*sessions);
-  } else if (auto spans = read_spans(path)) {
-    outbox = sessions::rebuild(*spans, session_gap(state.settings)).changed;
+  if (const auto text = read_file(file)) {
+    if (auto sessions = read_sessions(*text))
+      outbox = std::move(*sessions);
+    else if (auto spans = parse_spans(*text))
+      outbox = sessions::rebuild(*spans, session_gap(state.settings)).changed;
+    else
+      keep_unreadable(file, *text, now);
   }
   std::erase_if(outbox, [](const Session& s) { return s.spans.empty(); });
   return outbox;

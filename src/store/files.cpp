@@ -4,6 +4,7 @@
 
 #include "store/platform.hpp"
 #include "store/state_json.hpp"
+#include "store/unreadable.hpp"
 
 namespace store {
 
@@ -92,10 +93,14 @@ bool write_json_file(const fs::path& target, std::string_view bytes) {
   return false;
 }
 
-State load_state(const fs::path& data_dir) {
+State load_state(const fs::path& data_dir, std::int64_t now) {
   State state;
-  if (auto text = read_file(data_dir / kStateFile)) {
-    if (auto read = parse_state(*text)) state = std::move(*read);
+  const fs::path file = data_dir / kStateFile;
+  if (auto text = read_file(file)) {
+    if (auto read = parse_state(*text))
+      state = std::move(*read);
+    else
+      keep_unreadable(file, *text, now);
   }
   std::erase_if(state.sessions.open, [](const Session& s) { return s.spans.empty(); });
   if (state.pairing && state.pairing->pollSecret.empty()) state.pairing.reset();
@@ -103,7 +108,9 @@ State load_state(const fs::path& data_dir) {
 }
 
 std::optional<std::string_view> day_of_history_entry(std::string_view name) {
-  if (name.ends_with(kTemporaryExtension))
+  if (const auto kept_of = unreadable_copy_of(name))
+    name = *kept_of;
+  else if (name.ends_with(kTemporaryExtension))
     name.remove_suffix(kTemporaryExtension.size() - kJsonExtension.size());
   if (!name.ends_with(kJsonExtension)) return std::nullopt;
   name.remove_suffix(kJsonExtension.size());

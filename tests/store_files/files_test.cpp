@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "common/clock.hpp"
 #include "engine/store_days.hpp"
 #include "engine/store_files.hpp"
 #include "engine/store_filing.hpp"
@@ -300,12 +301,12 @@ TEST_F(DataFolder, SavedFilesReadBackAsTheSameRecords) {
   e_.state_dirty = e_.outbox_dirty = true;
   store::save(e_);
   EXPECT_EQ(text_of(data("state.json")).find("secret"), std::string::npos);  // never written
-  State back = store::load_state(e_.data_dir);
+  State back = store::load_state(e_.data_dir, now_ms());
   EXPECT_FALSE(back.pairing);  // a pairing does not outlive the process
   State want = e_.state();
   want.pairing.reset();
   EXPECT_EQ(back, want);
-  EXPECT_EQ(store::load_outbox(e_.data_dir, back), e_.outbox);
+  EXPECT_EQ(store::load_outbox(e_.data_dir, back, now_ms()), e_.outbox);
 }
 
 // ---- load_state ------------------------------------------------------------
@@ -327,13 +328,13 @@ TEST_F(DataFolder, AnUnreadableStateGivesTheDefault) {
   };
   for (const auto& c : cases) {
     write_text(data("state.json"), c.content);
-    EXPECT_EQ(store::load_state(e_.data_dir), State{}) << c.name;
+    EXPECT_EQ(store::load_state(e_.data_dir, now_ms()), State{}) << c.name;
   }
   fs::remove(data("state.json"));
-  EXPECT_EQ(store::load_state(e_.data_dir), State{});
+  EXPECT_EQ(store::load_state(e_.data_dir, now_ms()), State{});
   fs::create_directory(data("state.json"));
-  EXPECT_EQ(store::load_state(e_.data_dir), State{});
-  EXPECT_EQ(store::load_state(dir_ / "no-such-folder"), State{});
+  EXPECT_EQ(store::load_state(e_.data_dir, now_ms()), State{});
+  EXPECT_EQ(store::load_state(dir_ / "no-such-folder", now_ms()), State{});
 }
 
 TEST_F(DataFolder, LoadingDropsEmptySessionsAndSecretlessPairings) {
@@ -343,7 +344,7 @@ TEST_F(DataFolder, LoadingDropsEmptySessionsAndSecretlessPairings) {
   s.sessions.open[1].spans.clear();
   s.pairing = Pairing{"p", "", "CODE", "https://x", "2026-03-08T00:00:00Z", 5, {}};
   write_text(data("state.json"), " \n" + store::write_state(s) + "\r\n\t");
-  State loaded = store::load_state(e_.data_dir);
+  State loaded = store::load_state(e_.data_dir, now_ms());
   EXPECT_TRUE(loaded.prefs.paused);
   ASSERT_EQ(loaded.sessions.open.size(), 1u);
   EXPECT_EQ(loaded.sessions.open[0].id, "keep");
@@ -354,8 +355,8 @@ TEST_F(DataFolder, LoadingDropsEmptySessionsAndSecretlessPairings) {
   const std::string empty_secret = R"("pollSecret":"")";
   text.replace(text.find(empty_secret), empty_secret.size(), R"("pollSecret":"kept")");
   write_text(data("state.json"), text);
-  ASSERT_TRUE(store::load_state(e_.data_dir).pairing);
-  EXPECT_EQ(store::load_state(e_.data_dir).pairing->pollSecret, "kept");
+  ASSERT_TRUE(store::load_state(e_.data_dir, now_ms()).pairing);
+  EXPECT_EQ(store::load_state(e_.data_dir, now_ms()).pairing->pollSecret, "kept");
 }
 
 // ---- load_outbox -----------------------------------------------------------
@@ -364,7 +365,7 @@ TEST_F(DataFolder, TheOutboxDropsSessionsWithoutSpans) {
   std::vector<Session> list = {support::session("a"), support::session("b"), support::session("c")};
   list[1].spans.clear();
   write_text(data("outbox.json"), sessions_json(list));
-  const auto outbox = store::load_outbox(e_.data_dir, State{});
+  const auto outbox = store::load_outbox(e_.data_dir, State{}, now_ms());
   ASSERT_EQ(outbox.size(), 2u);
   EXPECT_EQ(outbox[0].id, "a");
   EXPECT_EQ(outbox[1].id, "c");
@@ -375,14 +376,14 @@ TEST_F(DataFolder, AnOutboxOfSpansIsRegroupedWithTheStoredGap) {
   // gap, two with a stored gap of one minute.
   const std::vector<Span> spans = {span("b", 400'000, 460'000), span("a", 100'000, 160'000)};
   write_text(data("outbox.json"), spans_json(spans));
-  const auto one = store::load_outbox(e_.data_dir, State{});
+  const auto one = store::load_outbox(e_.data_dir, State{}, now_ms());
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].spans.size(), 2u);
   EXPECT_EQ(one[0].spans[0].spanId, "a");
 
   State with_gap;
   with_gap.settings = TrackerSettings{{}, 60, 300, 60};
-  const auto two = store::load_outbox(e_.data_dir, with_gap);
+  const auto two = store::load_outbox(e_.data_dir, with_gap, now_ms());
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[0].spans[0].spanId, "a");
   EXPECT_EQ(two[1].spans[0].spanId, "b");
@@ -393,19 +394,20 @@ TEST_F(DataFolder, AnOutboxOfSpansIsRegroupedWithTheStoredGap) {
 TEST_F(DataFolder, AnOutboxOfNeitherFormIsEmpty) {
   for (const std::string content : {"", "{}", "[1]", "[{\"id\":\"x\"}]", "[] []"}) {
     write_text(data("outbox.json"), content);
-    EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty()) << content;
+    EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}, now_ms()).empty()) << content;
   }
   fs::remove(data("outbox.json"));
-  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty());
+  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}, now_ms()).empty());
   fs::create_directory(data("outbox.json"));
-  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty());
+  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}, now_ms()).empty());
 }
 
 // ---- prune_history, trim_days, clear_history -----------------------------
 
 TEST_F(DataFolder, PruningDeletesOnlyTheProgramsOwnFilesOfOldDays) {
   const std::int64_t noon = utc_ms(2026, 6, 30, 10);  // 12:00 in Berlin: the cutoff is 2026-04-01
-  const std::set<std::string> old_days = {"2026-03-31.json", "2026-03-31.json.tmp", "2025-12-01.json"};
+  const std::set<std::string> old_days = {"2026-03-31.json", "2026-03-31.json.tmp",
+                                          "2026-03-31.json.unreadable-20260331T100000Z", "2025-12-01.json"};
   // Whatever the program did not write stays, however its name sorts.
   const std::set<std::string> kept = {"2026-04-01.json", "2026-06-30.json", "notes.txt", ".json", ".bashrc",
                                       "0-notes.txt", "1999-taxes.pdf", "2026-03-30.json.json", "2026-3-30.json",
@@ -438,7 +440,7 @@ TEST_F(DataFolder, ClearingTheHistoryDeletesEveryDayFileAndTheCache) {
   store::record_span(e_, span("b", t - 86'400'000, t - 86'340'000), t + 60'000);
   e_.dirty_days.insert("2026-03-08");
   e_.tracker.open = span("run", t + 120'000, t + 200'000);
-  for (const char* name : {"2026-03-08.json.tmp", "notes.txt", ".bashrc"})
+  for (const char* name : {"2026-03-08.json.tmp", "2026-03-06.json.unreadable-20260306T080000Z", "notes.txt", ".bashrc"})
     write_text(e_.history_dir / name, "[]");
   fs::create_directory(e_.history_dir / "sub");
   write_text(e_.history_dir / "sub" / "2026-03-01.json", "[]");
@@ -496,8 +498,8 @@ TEST_F(DataFolder, ADataFolderBlockedByAFileNeverStopsTheProgram) {
   const fs::path blocker = dir_ / "blocker";
   write_text(blocker, "x");
   const auto f = store::prepare_folders(blocker / "app");
-  engine::Engine e(store::load_state(f.data_dir));
-  e.outbox = store::load_outbox(f.data_dir, e.state());
+  engine::Engine e(store::load_state(f.data_dir, now_ms()));
+  e.outbox = store::load_outbox(f.data_dir, e.state(), now_ms());
   e.data_dir = f.data_dir;
   e.history_dir = f.history_dir;
   EXPECT_EQ(e.state(), State{});
@@ -535,8 +537,8 @@ TEST(StartUp, WithoutAnyDataFolderTheFirstSaveWritesTheState) {
   support::TempDir dir;
   const auto f = store::prepare_folders(dir / "app");
   EXPECT_TRUE(fs::is_directory(f.history_dir));
-  engine::Engine e(store::load_state(f.data_dir));
-  e.outbox = store::load_outbox(f.data_dir, e.state());
+  engine::Engine e(store::load_state(f.data_dir, now_ms()));
+  e.outbox = store::load_outbox(f.data_dir, e.state(), now_ms());
   e.data_dir = f.data_dir;
   e.history_dir = f.history_dir;
   store::end_open_span(e, true, 1'773'000'000'000);
@@ -550,7 +552,7 @@ TEST(StartUp, AStateThatCannotBeReadIsOverwrittenAtStart) {
   support::TempDir dir;
   const auto f = store::prepare_folders(dir.path());
   write_text(f.data_dir / "state.json", R"({"prefs":{"paused":true}} trailing)");
-  engine::Engine e(store::load_state(f.data_dir));
+  engine::Engine e(store::load_state(f.data_dir, now_ms()));
   e.data_dir = f.data_dir;
   e.history_dir = f.history_dir;
   store::end_open_span(e, true, 1'773'000'000'000);
