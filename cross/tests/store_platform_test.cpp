@@ -229,10 +229,31 @@ void put(const fs::path& p, const std::string& text) {
   CloseHandle(h);
 }
 
+// Deletes a folder and everything in it through the extended form.
+void remove_tree(const fs::path& folder) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE h = FindFirstFileW((common::extended_length_path(folder) + L"\\*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        remove_tree(folder / name);
+      else
+        DeleteFileW(common::extended_length_path(folder / name).c_str());
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+  RemoveDirectoryW(common::extended_length_path(folder).c_str());
+}
+
 TEST(StoreFiles, EveryFileOperationWorksBeyondTheOldPathLimit) {
   WideTempDir dir;
   fs::path app = dir.path();
   while (app.native().size() < 300) app /= std::wstring(60, L'a');
+  // Wine keeps no old limit; a name ending in a space, which only the
+  // extended form reaches there, shows a call made without it all the same.
+  app /= L"app ";
   const auto folders = store::prepare_folders(app);  // every level made by the store itself
   ASSERT_TRUE(folder_at(folders.history_dir));
   const fs::path state = folders.data_dir / L"state.json";
@@ -267,45 +288,63 @@ TEST(StoreFiles, EveryFileOperationWorksBeyondTheOldPathLimit) {
   EXPECT_TRUE(exists_at(folders.history_dir / L"notes.txt"));
   EXPECT_TRUE(store::platform::remove_file(folders.history_dir / L"notes.txt"));
   EXPECT_FALSE(exists_at(folders.history_dir / L"notes.txt"));
+  remove_tree(app);
+}
+
+// Whether a link stands at the path. Wine 8 answers that it made a symbolic
+// link and makes none.
+bool link_at(const fs::path& p) {
+  const DWORD attributes = GetFileAttributesW(p.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 TEST(StoreFiles, ASaveNeverWritesThroughALinkAtTheTemporaryName) {
   WideTempDir dir;
   const fs::path victim = dir.path() / L"victim.txt";
   std::ofstream(victim) << "the user's own text";
-  if (!CreateSymbolicLinkW((dir.path() / L"state.json.tmp").c_str(), victim.c_str(),
-                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-    GTEST_SKIP() << "this file system makes no symbolic links";
+  const fs::path tmp = dir.path() / L"state.json.tmp";
+  CreateSymbolicLinkW(tmp.c_str(), victim.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  if (!link_at(tmp)) GTEST_SKIP() << "this file system makes no symbolic links";
   EXPECT_TRUE(store::write_json_file(dir.path() / L"state.json", "{}"));
   EXPECT_EQ(bytes_of(victim), "the user's own text");
   EXPECT_EQ(bytes_of(dir.path() / L"state.json"), "{}");
   EXPECT_FALSE(store::platform::is_link(dir.path() / L"state.json"));
-  EXPECT_FALSE(exists_at(dir.path() / L"state.json.tmp"));
+  EXPECT_FALSE(exists_at(tmp));
 }
 
-TEST(StoreFiles, NothingIsDeletedThroughAJunction) {
+// A link to a folder: a junction, or where the file system makes none (as
+// under Wine) a symbolic link.
+bool link_folder(const fs::path& link, const fs::path& target) {
+  if (cross_test::make_junction(link, target)) return true;
+  RemoveDirectoryW(link.c_str());  // the folder the junction was to be made of
+  CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  return link_at(link);
+}
+
+TEST(StoreFiles, NothingIsDeletedThroughALinkToAFolder) {
   WideTempDir dir;
   const fs::path elsewhere = dir.path() / L"elsewhere";
   fs::create_directory(elsewhere);
   for (const wchar_t* name : {L"2020-01-01.json", L".bashrc", L"1999-taxes.pdf"}) std::ofstream(elsewhere / name) << "[]";
   const std::vector<std::string> everything = {".bashrc", "1999-taxes.pdf", "2020-01-01.json"};
   const fs::path history = dir.path() / L"history";
-  if (!cross_test::make_junction(history, elsewhere)) GTEST_SKIP() << "this file system makes no junctions";
+  if (!link_folder(history, elsewhere)) GTEST_SKIP() << "this file system makes no links to folders";
 
-  // The history folder a junction: nothing is listed or deleted through it.
+  // The history folder a link: nothing is listed or deleted through it.
   EXPECT_TRUE(store::platform::is_link(history));
   EXPECT_TRUE(store::platform::regular_files_in(history).empty());
   store::prune_history(history, utc_ms(2026, 6, 30, 16));
   store::platform::remove_regular_files(history, [](const std::string&) { return true; });
   EXPECT_EQ(files_in(elsewhere), everything);
-  // The junction itself can go; what it names stays.
+  // The link itself can go; what it names stays.
   EXPECT_TRUE(store::platform::remove_file(history));
   EXPECT_FALSE(exists_at(history));
   EXPECT_EQ(files_in(elsewhere), everything);
 
-  // A junction among the day files, named like an old one, stays.
+  // A link among the day files, named like an old one, stays.
   fs::create_directory(history);
-  ASSERT_TRUE(cross_test::make_junction(history / L"2020-01-02.json", elsewhere));
+  ASSERT_TRUE(link_folder(history / L"2020-01-02.json", elsewhere));
   EXPECT_FALSE(store::platform::is_link(history));
   store::prune_history(history, utc_ms(2026, 6, 30, 16));
   EXPECT_TRUE(store::platform::is_link(history / L"2020-01-02.json"));
