@@ -83,6 +83,8 @@ json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_v
 bool write_json_file(const fs::path& target, std::string_view bytes) {
   fs::path tmp = target;
   tmp.replace_extension(kTemporaryExtension);
+  // Whatever stands at the name, a file left by a crash or a link someone
+  // put there, goes: the file is made anew, never written through it.
   platform::remove_file(tmp);
   // A failed write removes what it made (on a full disk a partial file only
   // holds the space the next write needs), and a short or failed write never
