@@ -3,14 +3,13 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "agents/platform.hpp"
-#include "agents/platform_windows.hpp"
 #include "common/long_path.hpp"
+#include "common/reparse.hpp"
+#include "junction.hpp"
 
 namespace {
 
@@ -142,42 +141,12 @@ TEST_F(AgentsFiles, AProjectFolderBeyondTheOldPathLimitIsScanned) {
   ::RemoveDirectoryW(common::extended_length_path(level).c_str());
 }
 
-// A junction at `link` to the folder `target`, made the way the system's own
-// tools make one; false where the file system cannot hold it.
-bool make_junction(const std::filesystem::path& link, const std::filesystem::path& target) {
-  if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
-  const HANDLE h = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  // The mount-point reparse data: the NT name of the target, then its display name.
-  const std::wstring nt_name = L"\\??\\" + target.native();
-  const std::wstring& print_name = target.native();
-  const auto nt_bytes = static_cast<WORD>(nt_name.size() * sizeof(wchar_t));
-  const auto print_bytes = static_cast<WORD>(print_name.size() * sizeof(wchar_t));
-  std::vector<unsigned char> data(8 + 8 + nt_bytes + 2 + print_bytes + 2, 0);
-  auto put16 = [&data](std::size_t at, WORD value) { std::memcpy(data.data() + at, &value, sizeof value); };
-  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-  std::memcpy(data.data(), &tag, sizeof tag);
-  put16(4, static_cast<WORD>(data.size() - 8));  // the data after this header
-  put16(8, 0);                                    // the NT name's offset
-  put16(10, nt_bytes);
-  put16(12, static_cast<WORD>(nt_bytes + 2));  // the display name's offset
-  put16(14, print_bytes);
-  std::memcpy(data.data() + 16, nt_name.data(), nt_bytes);
-  std::memcpy(data.data() + 16 + nt_bytes + 2, print_name.data(), print_bytes);
-  DWORD returned = 0;
-  const bool ok = ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()), nullptr,
-                                    0, &returned, nullptr);
-  ::CloseHandle(h);
-  return ok;
-}
-
 TEST_F(AgentsFiles, LinksAndJunctionsToFoldersAreNotRealFolders) {
   const auto target = dir_ / L"target";
   ASSERT_TRUE(::CreateDirectoryW(target.c_str(), nullptr));
   EXPECT_TRUE(platform::is_real_directory(target));
   bool made_any = false;
-  if (make_junction(dir_ / L"junction", target)) {
+  if (cross_test::make_junction(dir_ / L"junction", target)) {
     made_any = true;
     EXPECT_FALSE(platform::is_real_directory(dir_ / L"junction"));
     EXPECT_FALSE(platform::is_real_directory(dir_ / L"junction" / L""));
@@ -209,7 +178,7 @@ TEST(AgentsReparse, OnlySymbolicLinksAndJunctionsAreSkipped) {
       {0x80000017UL, false},  // overlay (WOF)
       {0UL, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::is_link_tag(c.tag), c.link) << std::hex << c.tag;
+  for (const auto& c : cases) EXPECT_EQ(common::is_link_tag(c.tag), c.link) << std::hex << c.tag;
 }
 
 }  // namespace

@@ -279,10 +279,18 @@ HRESULT STDMETHODCALLTYPE add_filter(WebView*, LPCWSTR uri, int context) {
   record("filter " + narrow(uri) + " " + std::to_string(context));
   return S_OK;
 }
+// The address of the document the view shows: what the test set last (the
+// page moves it without a navigation, with history.replaceState).
+std::wstring g_source;
+HRESULT STDMETHODCALLTYPE view_source(WebView*, LPWSTR* out) {
+  *out = handed_out(g_source.c_str());
+  return S_OK;
+}
 WebViewSlots g_view_slots = [] {
   WebViewSlots s{};
   s.unknown = unknown<WebView>();
   s.get_Settings = &get_settings;
+  s.get_Source = &view_source;
   s.Navigate = &navigate;
   s.add_NavigationStarting = &add_navigation;
   s.AddScriptToExecuteOnDocumentCreated = &add_script;
@@ -687,3 +695,6 @@ extern "C" __declspec(dllexport) int fake_wv2_message(const wchar_t* source, con
   });
   return result;
 }
+
+// The view's address from now on, as the page's script would move it.
+extern "C" __declspec(dllexport) void fake_wv2_set_source(const wchar_t* uri) { g_source = uri; }

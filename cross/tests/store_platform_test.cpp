@@ -6,15 +6,18 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/long_path.hpp"
-
+#include "junction.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/platform.hpp"
@@ -200,6 +203,155 @@ TEST(StoreFiles, ADataFolderBeyondTheOldPathLimitWorks) {
   EXPECT_EQ(store::read_file(target), "[301]");
 }
 
+// The test's own look at paths beyond the old limit: through their extended form.
+bool exists_at(const fs::path& p) {
+  return GetFileAttributesW(common::extended_length_path(p).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool folder_at(const fs::path& p) {
+  const DWORD attributes = GetFileAttributesW(common::extended_length_path(p).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The regular files in a folder as the store lists them, in name order.
+std::vector<std::string> files_in(const fs::path& folder) {
+  auto names = store::platform::regular_files_in(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void put(const fs::path& p, const std::string& text) {
+  const HANDLE h = CreateFileW(common::extended_length_path(p).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << p.string();
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr));
+  CloseHandle(h);
+}
+
+// Deletes a folder and everything in it through the extended form.
+void remove_tree(const fs::path& folder) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE h = FindFirstFileW((common::extended_length_path(folder) + L"\\*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        remove_tree(folder / name);
+      else
+        DeleteFileW(common::extended_length_path(folder / name).c_str());
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+  RemoveDirectoryW(common::extended_length_path(folder).c_str());
+}
+
+TEST(StoreFiles, EveryFileOperationWorksBeyondTheOldPathLimit) {
+  WideTempDir dir;
+  fs::path app = dir.path();
+  while (app.native().size() < 300) app /= std::wstring(60, L'a');
+  // Wine keeps no old limit; a name ending in a space, which only the
+  // extended form reaches there, shows a call made without it all the same.
+  app /= L"app ";
+  const auto folders = store::prepare_folders(app);  // every level made by the store itself
+  ASSERT_TRUE(folder_at(folders.history_dir));
+  const fs::path state = folders.data_dir / L"state.json";
+
+  // A write whose target is a folder removes its temporary file again.
+  ASSERT_TRUE(CreateDirectoryW(common::extended_length_path(folders.data_dir / L"outbox.json").c_str(), nullptr));
+  EXPECT_FALSE(store::write_json_file(folders.data_dir / L"outbox.json", "[]"));
+  EXPECT_FALSE(exists_at(folders.data_dir / L"outbox.json.tmp"));
+
+  // A state that cannot be read is kept, three copies at most.
+  const std::int64_t t = utc_ms(2026, 12, 17, 15, 30);
+  for (int i = 0; i < 4; ++i) {
+    put(state, "{\"broken\":" + std::to_string(i));
+    EXPECT_EQ(store::load_state(folders.data_dir, t + i * 60'000), State{});
+  }
+  EXPECT_FALSE(exists_at(folders.data_dir / L"state.json.unreadable-20261217T153000Z"));
+  for (const wchar_t* kept : {L"state.json.unreadable-20261217T153100Z", L"state.json.unreadable-20261217T153200Z",
+                              L"state.json.unreadable-20261217T153300Z"})
+    EXPECT_TRUE(exists_at(folders.data_dir / kept)) << fs::path(kept).string();
+  EXPECT_EQ(store::read_file(folders.data_dir / L"state.json.unreadable-20261217T153300Z"), "{\"broken\":3");
+
+  // Pruning and clearing the history.
+  for (const wchar_t* name : {L"2026-03-31.json", L"2026-04-01.json", L"notes.txt"}) put(folders.history_dir / name, "[]");
+  store::prune_history(folders.history_dir, utc_ms(2026, 6, 30, 16));
+  EXPECT_FALSE(exists_at(folders.history_dir / L"2026-03-31.json"));
+  EXPECT_TRUE(exists_at(folders.history_dir / L"2026-04-01.json"));
+  EXPECT_EQ(files_in(folders.history_dir),
+            (std::vector<std::string>{"2026-04-01.json", "notes.txt"}));
+  store::platform::remove_regular_files(folders.history_dir,
+                                        [](const std::string& name) { return name != "notes.txt"; });
+  EXPECT_FALSE(exists_at(folders.history_dir / L"2026-04-01.json"));
+  EXPECT_TRUE(exists_at(folders.history_dir / L"notes.txt"));
+  EXPECT_TRUE(store::platform::remove_file(folders.history_dir / L"notes.txt"));
+  EXPECT_FALSE(exists_at(folders.history_dir / L"notes.txt"));
+  remove_tree(app);
+}
+
+// Whether a link stands at the path. Wine 8 answers that it made a symbolic
+// link and makes none.
+bool link_at(const fs::path& p) {
+  const DWORD attributes = GetFileAttributesW(p.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TEST(StoreFiles, ASaveNeverWritesThroughALinkAtTheTemporaryName) {
+  WideTempDir dir;
+  const fs::path victim = dir.path() / L"victim.txt";
+  std::ofstream(victim) << "the user's own text";
+  const fs::path tmp = dir.path() / L"state.json.tmp";
+  CreateSymbolicLinkW(tmp.c_str(), victim.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  if (!link_at(tmp)) GTEST_SKIP() << "this file system makes no symbolic links";
+  EXPECT_TRUE(store::write_json_file(dir.path() / L"state.json", "{}"));
+  EXPECT_EQ(bytes_of(victim), "the user's own text");
+  EXPECT_EQ(bytes_of(dir.path() / L"state.json"), "{}");
+  EXPECT_FALSE(store::platform::is_link(dir.path() / L"state.json"));
+  EXPECT_FALSE(exists_at(tmp));
+}
+
+// A link to a folder: a junction, or where the file system makes none (as
+// under Wine) a symbolic link.
+bool link_folder(const fs::path& link, const fs::path& target) {
+  if (cross_test::make_junction(link, target)) return true;
+  RemoveDirectoryW(link.c_str());  // the folder the junction was to be made of
+  CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  return link_at(link);
+}
+
+TEST(StoreFiles, NothingIsDeletedThroughALinkToAFolder) {
+  WideTempDir dir;
+  const fs::path elsewhere = dir.path() / L"elsewhere";
+  fs::create_directory(elsewhere);
+  for (const wchar_t* name : {L"2020-01-01.json", L".bashrc", L"1999-taxes.pdf"}) std::ofstream(elsewhere / name) << "[]";
+  const std::vector<std::string> everything = {".bashrc", "1999-taxes.pdf", "2020-01-01.json"};
+  const fs::path history = dir.path() / L"history";
+  if (!link_folder(history, elsewhere)) GTEST_SKIP() << "this file system makes no links to folders";
+
+  // The history folder a link: nothing is listed or deleted through it.
+  EXPECT_TRUE(store::platform::is_link(history));
+  EXPECT_TRUE(store::platform::regular_files_in(history).empty());
+  store::prune_history(history, utc_ms(2026, 6, 30, 16));
+  store::platform::remove_regular_files(history, [](const std::string&) { return true; });
+  EXPECT_EQ(files_in(elsewhere), everything);
+  // The link itself can go; what it names stays.
+  EXPECT_TRUE(store::platform::remove_file(history));
+  EXPECT_FALSE(exists_at(history));
+  EXPECT_EQ(files_in(elsewhere), everything);
+
+  // A link among the day files, named like an old one, stays.
+  fs::create_directory(history);
+  ASSERT_TRUE(link_folder(history / L"2020-01-02.json", elsewhere));
+  EXPECT_FALSE(store::platform::is_link(history));
+  store::prune_history(history, utc_ms(2026, 6, 30, 16));
+  EXPECT_TRUE(store::platform::is_link(history / L"2020-01-02.json"));
+  EXPECT_EQ(files_in(elsewhere), everything);
+  RemoveDirectoryW((history / L"2020-01-02.json").c_str());
+}
+
 TEST(StoreFiles, PruningComparesNamesAsText) {
   WideTempDir dir;
   const fs::path history = dir.path();
@@ -211,7 +363,7 @@ TEST(StoreFiles, PruningComparesNamesAsText) {
 
   std::set<std::wstring> left;
   for (const auto& entry : fs::directory_iterator(history)) left.insert(entry.path().filename().native());
-  EXPECT_EQ(left, (std::set<std::wstring>{L"2026-04-01.json", L"notes.txt", L"\u00e9t\u00e9.json",
+  EXPECT_EQ(left, (std::set<std::wstring>{L"2026-04-01.json", L".json", L"notes.txt", L"\u00e9t\u00e9.json",
                                           L"\u65e5\u672c.json", L"2020-01-01.json"}));
   EXPECT_EQ(store::platform::name_text(L"\u00e9t\u00e9"), "\xc3\xa9t\xc3\xa9");
   EXPECT_EQ(store::platform::name_text(std::wstring(L"a") + wchar_t(0xd800)), "a\xef\xbf\xbd");

@@ -174,6 +174,7 @@ struct Fake {
   int (*message)(const wchar_t*, const wchar_t*) = nullptr;
   void (*unreadable_requests)(BOOL) = nullptr;
   int (*in_handler)() = nullptr;
+  void (*set_source)(const wchar_t*) = nullptr;
 
   template <class F>
   void bind(F& f, const char* name) {
@@ -195,6 +196,7 @@ struct Fake {
     bind(message, "fake_wv2_message");
     bind(unreadable_requests, "fake_wv2_unreadable_requests");
     bind(in_handler, "fake_wv2_in_handler");
+    bind(set_source, "fake_wv2_set_source");
   }
   std::vector<std::string> log() const {
     std::vector<char> text(1 << 20);
@@ -629,6 +631,31 @@ TEST_F(PageResting, MinimizedPastTheDelayEverythingGoesAndShowingBuildsItAgain) 
   ASSERT_TRUE(page_shown());
   (void)fake.log();
   expect_page_answers(false);
+}
+
+// The page keeps where the user was in its address; the view built after a
+// rest opens there, and only ever on the page's own origin.
+TEST_F(PageResting, ShownAgainThePageOpensWhereItWas) {
+  struct Source {
+    Fake& fake;
+    ~Source() { fake.set_source(L""); }
+  } source{fake};
+  const std::vector<std::pair<std::wstring, std::string>> rounds = {
+      {std::wstring(kPage) + L"#tab=settings&day=-1", "navigate https://vemlo-desktop.localhost/index.html#tab=settings&day=-1"},
+      {std::wstring(kPage) + L"#beta=1", "navigate https://vemlo-desktop.localhost/index.html#beta=1"},
+      {L"https://example.com/index.html#tab=settings", "navigate https://vemlo-desktop.localhost/index.html"},
+      {L"about:blank", "navigate https://vemlo-desktop.localhost/index.html"},
+  };
+  for (const auto& [at, navigated] : rounds) {
+    fake.set_source(at.c_str());
+    rest();
+    (void)fake.log();
+    restore();
+    ASSERT_EQ(web->state(), State::page);
+    const auto log = fake.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), navigated) << joined(log);
+  }
 }
 
 TEST_F(PageResting, AViewStillBeingMadeIsNeitherMadeTwiceNorKept) {

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "agents/platform.hpp"
-#include "agents/platform_windows.hpp"
 #include "common/long_path.hpp"
+#include "common/reparse.hpp"
 #include "text/text.hpp"
 #include "text/unicode.hpp"
 
@@ -75,10 +75,6 @@ bool same_folder(const fs::path& a, const fs::path& b) {
                                 TRUE) == CSTR_EQUAL;
 }
 
-bool is_link_tag(unsigned long reparse_tag) {
-  return reparse_tag == IO_REPARSE_TAG_SYMLINK || reparse_tag == IO_REPARSE_TAG_MOUNT_POINT;
-}
-
 bool is_real_directory(const fs::path& path) {
   const std::wstring name = common::extended_length_path(path);
   const DWORD a = ::GetFileAttributesW(name.c_str());
@@ -92,7 +88,7 @@ bool is_real_directory(const fs::path& path) {
       ::FindFirstFileExW(entry_name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   if (found == INVALID_HANDLE_VALUE) return false;
   ::FindClose(found);
-  return !is_link_tag(entry.dwReserved0);
+  return !common::is_link_tag(entry.dwReserved0);
 }
 
 std::optional<FileStamp> stat_file(const fs::path& path) {

@@ -26,4 +26,9 @@ Navigation decide_navigation(std::string_view address, bool new_window) {
   return is_page_address(address) ? Navigation::allow : Navigation::refuse;
 }
 
+void PageAddress::left_at(std::optional<std::string_view> address) {
+  if (!address) return;
+  next_ = is_page_address(*address) ? std::string(*address) : start_;
+}
+
 }  // namespace shell

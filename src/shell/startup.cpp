@@ -4,6 +4,7 @@
 
 #include "api/base_url.hpp"
 #include "api/credentials.hpp"
+#include "common/clock.hpp"
 #include "engine/core/snapshot.hpp"
 #include "engine/core/store_files.hpp"
 #include "engine/core/store_filing.hpp"
@@ -60,8 +61,9 @@ Environment process_environment(std::optional<std::filesystem::path> app_data_di
 std::expected<void, std::string> setup(App& app, const Environment& env, const Workers& workers) {
   if (!env.app_data_dir) return std::unexpected(std::string("unknown path: the application data folder"));
   const auto folders = store::prepare_folders(*env.app_data_dir);
-  State state = store::load_state(folders.data_dir);
-  auto outbox = store::load_outbox(folders.data_dir, state);
+  const std::int64_t started = now_ms();
+  State state = store::load_state(folders.data_dir, started);
+  auto outbox = store::load_outbox(folders.data_dir, state, started);
 
   engine::Engine e(std::move(state));
   e.outbox = std::move(outbox);

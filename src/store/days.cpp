@@ -188,15 +188,24 @@ std::optional<DayWindow> day_window(std::string_view key_text) {
   return DayWindow{format_key(*date), format_key(before), *start * 1000, *end * 1000};
 }
 
-std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path) {
-  auto text = read_file(path);
-  if (!text) return std::nullopt;
+bool is_day_key(std::string_view text) {
+  const auto date = KeyParser(text).parse();
+  return date && in_range(*date) && format_key(*date) == text;
+}
+
+std::optional<std::vector<Span>> parse_spans(std::string_view text) {
   json::Document doc;
-  auto root = parse_stored(doc, *text);
+  auto root = parse_stored(doc, text);
   if (!root) return std::nullopt;
   auto spans = de_spans(**root);
   if (!spans) return std::nullopt;
   return std::move(*spans);
+}
+
+std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path) {
+  const auto text = read_file(path);
+  if (!text) return std::nullopt;
+  return parse_spans(*text);
 }
 
 std::optional<Span> open_span_view(const std::optional<Span>& running) {

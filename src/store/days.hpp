@@ -38,8 +38,15 @@ std::string day_key(std::int64_t instant_ms);
 // for a day whose midnight (or the next one) the local clock skips.
 std::optional<DayWindow> day_window(std::string_view key_text);
 
-// A day file: a JSON array of spans. None on any failure; one bad element
-// makes the whole file count as absent.
+// Whether the text is a day key exactly as day_key writes it ("2026-03-08",
+// not "2026-3-8"), of a date that exists.
+bool is_day_key(std::string_view text);
+
+// The text of a day file: a JSON array of spans. None when it is anything
+// else; one bad element makes the whole text count.
+std::optional<std::vector<Span>> parse_spans(std::string_view text);
+
+// A day file read and parsed; none when it cannot be read or parsed.
 std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path);
 
 // The running span as far as it already counts as tracked: a copy once it has

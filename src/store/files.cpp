@@ -1,16 +1,19 @@
 #include "store/files.hpp"
 
 #include <cstdio>
-#include <system_error>
 
 #include "store/platform.hpp"
 #include "store/state_json.hpp"
+#include "store/unreadable.hpp"
 
 namespace store {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kJsonExtension = ".json";
+constexpr std::string_view kTemporaryExtension = ".json.tmp";
 
 // Counts the nesting of arrays and objects outside strings. Runs before the
 // parser, which rejects whatever else is malformed.
@@ -55,7 +58,7 @@ std::optional<fs::path> linux_app_data_dir(const char* xdg_data_home, const char
 
 fs::path day_file(const fs::path& history_dir, std::string_view key) {
   std::string name(key);
-  name += ".json";
+  name += kJsonExtension;
   return history_dir / name;
 }
 
@@ -79,41 +82,50 @@ json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_v
 
 bool write_json_file(const fs::path& target, std::string_view bytes) {
   fs::path tmp = target;
-  tmp.replace_extension(".json.tmp");
-  // A short or failed write never replaces the target, and what it left is
-  // removed: on a full disk a partial file only holds the space that the
-  // next write needs.
-  if (platform::write_whole_file(tmp, bytes) && platform::replace_file(tmp, target)) return true;
+  tmp.replace_extension(kTemporaryExtension);
+  // Whatever stands at the name, a file left by a crash or a link someone
+  // put there, goes: the file is made anew, never written through it.
+  platform::remove_file(tmp);
+  // A failed write removes what it made (on a full disk a partial file only
+  // holds the space the next write needs), and a short or failed write never
+  // replaces the target.
+  if (!platform::write_new_file(tmp, bytes)) return false;
+  if (platform::replace_file(tmp, target)) return true;
   platform::remove_file(tmp);
   return false;
 }
 
-State load_state(const fs::path& data_dir) {
+State load_state(const fs::path& data_dir, std::int64_t now) {
   State state;
-  if (auto text = read_file(data_dir / kStateFile)) {
-    if (auto read = parse_state(*text)) state = std::move(*read);
+  const fs::path file = data_dir / kStateFile;
+  if (auto text = read_file(file)) {
+    if (auto read = parse_state(*text))
+      state = std::move(*read);
+    else
+      keep_unreadable(file, *text, now);
   }
   std::erase_if(state.sessions.open, [](const Session& s) { return s.spans.empty(); });
   if (state.pairing && state.pairing->pollSecret.empty()) state.pairing.reset();
   return state;
 }
 
+std::optional<std::string_view> day_of_history_entry(std::string_view name) {
+  if (const auto kept_of = unreadable_copy_of(name))
+    name = *kept_of;
+  else if (name.ends_with(kTemporaryExtension))
+    name.remove_suffix(kTemporaryExtension.size() - kJsonExtension.size());
+  if (!name.ends_with(kJsonExtension)) return std::nullopt;
+  name.remove_suffix(kJsonExtension.size());
+  if (!is_day_key(name)) return std::nullopt;
+  return name;
+}
+
 void prune_history(const fs::path& history_dir, std::int64_t now) {
   const std::string cutoff = day_key(now - kHistoryKeepMs);
-  std::error_code ec;
-  fs::directory_iterator it(history_dir, ec);
-  if (ec) return;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string stem = platform::name_text(it->path().filename());
-    while (stem.ends_with(".json")) stem.resize(stem.size() - 5);
-    if (!(stem < cutoff)) continue;
-    // Only files go: a folder with an old name stays.
-    std::error_code kind_ec;
-    if (it->symlink_status(kind_ec).type() == fs::file_type::directory || kind_ec) continue;
-    std::error_code rm_ec;
-    fs::remove(it->path(), rm_ec);
-  }
+  platform::remove_regular_files(history_dir, [&](const std::string& name) {
+    const auto day = day_of_history_entry(name);
+    return day && *day < cutoff;
+  });
 }
 
 }  // namespace store

@@ -1,13 +1,17 @@
 // The data folder: where each file lives, how a file is replaced whole, and
 // the readers that start the program from whatever is on disk. Writing never
 // reports an error and reading never fails: a file that cannot be written is
-// skipped until it changes again, one that cannot be read counts as absent.
+// skipped until it changes again, one that cannot be read counts as absent
+// (and its bytes are kept beside it, store/unreadable.hpp).
 // The saving of the engine record lives in engine/core/store_files.hpp.
 //
 //   <app data>/data/state.json          the stored State
 //   <app data>/data/outbox.json         sessions waiting for upload, oldest first
 //   <app data>/data/history/<day>.json  the spans that started on that local day
 //   any of them with "json.tmp"         a write in progress
+//   any of them with ".unreadable-..."  the bytes of a file that could not be read
+//
+// The program deletes nothing there but what it writes itself.
 #pragma once
 
 #include <cstdint>
@@ -61,17 +65,26 @@ json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_v
 
 // Writes the bytes to "<target without .json>.json.tmp" and renames that over
 // the target, so the target always holds either its old or its new content;
-// the temporary file never stays behind. Nobody is told of a failure; the
-// result only lets the saver try the file again.
+// the temporary file never stays behind. The temporary file is always made
+// anew: whatever stood at its name (a file left by a crash, a link) is
+// removed, never written through. Nobody is told of a failure; the result
+// only lets the saver try the file again.
 bool write_json_file(const std::filesystem::path& target, std::string_view bytes);
 
-// state.json, or the default state when it is missing or cannot be read.
+// state.json, or the default state when it is missing or cannot be read; a
+// file that was read but cannot be parsed is kept as a copy made at `now`.
 // Sessions without spans are dropped, and a pairing without its secret (the
 // form in which every pairing is written) does not outlive the process.
-State load_state(const std::filesystem::path& data_dir);
+State load_state(const std::filesystem::path& data_dir, std::int64_t now);
 
-// Deletes the day files of days more than 90 days before now; names that
-// sort at or after the cutoff day (letters, say) stay.
+// The day whose file the entry of the history folder is: "<day key>.json",
+// its temporary file or a copy kept of it when it could not be read. None for
+// any other name: nothing else there is the program's.
+std::optional<std::string_view> day_of_history_entry(std::string_view name);
+
+// Deletes the day files of days more than 90 days before now, with their
+// temporary files and kept copies. Nothing else in the history folder is
+// touched, and nothing is deleted when the folder is a link.
 void prune_history(const std::filesystem::path& history_dir, std::int64_t now);
 
 }  // namespace store

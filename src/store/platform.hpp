@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store::platform {
 
@@ -18,15 +20,33 @@ namespace store::platform {
 // iostreams throw from inside a read instead.
 [[nodiscard]] std::FILE* open_for_reading(const std::filesystem::path& path);
 
-// Writes the whole text to a new or emptied file; an interrupted write is
-// continued. False when the file could not be written or closed whole.
-[[nodiscard]] bool write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+// Creates the file anew, open to its owner only, and writes the whole text to
+// it; an interrupted write is continued. Fails when anything stands at the
+// path already (a file, a folder, a link: nothing is ever written through a
+// link), and when the file could not be written or closed whole, in which
+// case the file it created is deleted again.
+[[nodiscard]] bool write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames `from` to `to` in the same folder, replacing a file at `to`.
 [[nodiscard]] bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Deletes a file; a folder at the path stays. False when nothing was deleted.
+// Deletes a file, or a link itself and never what it names; a folder at the
+// path stays. False when nothing was deleted.
 bool remove_file(const std::filesystem::path& path);
+
+// Whether the path names a link to another place (on Windows a symbolic link
+// or a junction) rather than a file or folder of its own.
+[[nodiscard]] bool is_link(const std::filesystem::path& path);
+
+// The names (as name_text gives them) of the regular files directly in the
+// folder; links, folders and anything else are left out. Nothing when the
+// folder cannot be listed or is itself a link: nothing is reached through one.
+[[nodiscard]] std::vector<std::string> regular_files_in(const std::filesystem::path& folder);
+
+// Deletes the regular files directly in the folder whose names `pick` takes,
+// by the rules of regular_files_in: a link is never followed, neither at the
+// folder nor below it. Failures are skipped.
+void remove_regular_files(const std::filesystem::path& folder, const std::function<bool(const std::string&)>& pick);
 
 // Creates the folder and whichever of its parents are missing. Where the
 // system gives files an owner and modes, each folder created is open to its

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "store/platform.hpp"
+#include "store/platform_posix.hpp"
 
 namespace store::platform {
 
@@ -67,28 +68,63 @@ void restrict_tree(int fd, int depth) {
   ::closedir(listing);
 }
 
+// The folder itself, never through a link; -1 when it cannot be opened.
+int open_folder(const fs::path& folder) {
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The names of the regular files in the open folder `fd`, which stays open.
+// Listed first and acted on afterwards: what a listing returns for entries
+// deleted while it runs is not defined.
+std::vector<std::string> regular_file_names(int fd) {
+  std::vector<std::string> names;
+  const int listing_fd = ::dup(fd);
+  if (listing_fd < 0) return names;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    ::close(listing_fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
 }  // namespace
 
 std::FILE* open_for_reading(const fs::path& path) { return std::fopen(path.c_str(), "rb"); }
 
-bool write_whole_file(const fs::path& path, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes) {
   // A signal arriving while a slow disk or a network folder blocks the write
   // interrupts it; that must not cost the save, so the rest is written again.
-  int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  bool written = true;
-  for (std::size_t done = 0; written && done < bytes.size();) {
+  for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0)
       done += static_cast<std::size_t>(n);
-    else
-      written = n < 0 && errno == EINTR;
+    else if (n == 0 || errno != EINTR)
+      return false;
   }
+  return true;
+}
+
+bool write_new_file(const fs::path& path, std::string_view bytes) {
+  // O_EXCL fails on whatever stands at the name, a link included, dangling
+  // or not; O_NOFOLLOW says the same once more.
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, bytes);
   // Not retried on failure: the descriptor is released even then.
   const bool closed = ::close(fd) == 0;
-  return written && closed;
+  if (written && closed) return true;
+  // On a full disk a partial file would only hold the space the next write needs.
+  ::unlink(path.c_str());
+  return false;
 }
 
 bool replace_file(const fs::path& from, const fs::path& to) {
@@ -98,6 +134,31 @@ bool replace_file(const fs::path& from, const fs::path& to) {
 }
 
 bool remove_file(const fs::path& path) { return ::unlink(path.c_str()) == 0; }
+
+bool is_link(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::vector<std::string> regular_files_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (const int fd = open_folder(folder); fd >= 0) {
+    names = regular_file_names(fd);
+    ::close(fd);
+  }
+  return names;
+}
+
+void remove_regular_files(const fs::path& folder, const std::function<bool(const std::string&)>& pick) {
+  // Deleted through the folder opened once, so a link swapped in for it
+  // meanwhile leads nowhere; an entry swapped for a link loses only the link.
+  const int fd = open_folder(folder);
+  if (fd < 0) return;
+  for (const auto& name : regular_file_names(fd)) {
+    if (pick(name)) (void)::unlinkat(fd, name.c_str(), 0);
+  }
+  ::close(fd);
+}
 
 bool create_private_folders(const fs::path& folder) {
   fs::path prefix;

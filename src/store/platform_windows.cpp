@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <system_error>
 
 #include "common/long_path.hpp"
+#include "common/reparse.hpp"
 #include "store/platform.hpp"
 #include "store/platform_windows.hpp"
 #include "text/unicode.hpp"
@@ -73,6 +75,51 @@ std::optional<TIME_ZONE_INFORMATION> zone_rules_for(std::int64_t year) {
   return follow_daylight_choice(tzi, disabled);
 }
 
+// What a folder listing tells of one entry.
+struct Entry {
+  DWORD attributes = 0;
+  bool link = false;
+};
+
+Entry entry_of(const WIN32_FIND_DATAW& found) {
+  const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return Entry{found.dwFileAttributes, reparse && common::is_link_tag(found.dwReserved0)};
+}
+
+// An extended-length path as an entry's own name, without a closing separator.
+std::wstring entry_name(const fs::path& path) {
+  std::wstring name = common::extended_length_path(path);
+  while (name.size() > 1 && (name.back() == L'\\' || name.back() == L'/')) name.pop_back();
+  return name;
+}
+
+// The entry named so, as its folder lists it (the listing tells a link's own
+// kind, where GetFileAttributesW alone tells no tag).
+std::optional<Entry> entry_at(const std::wstring& name) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE h = FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  FindClose(h);
+  return entry_of(found);
+}
+
+// Calls `fn` with the name of each regular file directly in the folder,
+// unless the folder itself is a link.
+void for_each_regular_file(const fs::path& folder, const std::function<void(const std::wstring&)>& fn) {
+  const std::wstring name = entry_name(folder);
+  const auto self = entry_at(name);
+  if (!self || self->link || !(self->attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  WIN32_FIND_DATAW found{};
+  const HANDLE h =
+      FindFirstFileExW((name + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const Entry entry = entry_of(found);
+    if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !entry.link) fn(found.cFileName);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+}
+
 }  // namespace
 
 // A zero transition month means the zone has no daylight time.
@@ -88,9 +135,12 @@ std::FILE* open_for_reading(const fs::path& path) {
   return ::_wfopen(common::extended_length_path(path).c_str(), L"rb");
 }
 
-bool write_whole_file(const fs::path& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(common::extended_length_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+bool write_new_file(const fs::path& path, std::string_view bytes) {
+  const std::wstring name = common::extended_length_path(path);
+  // CREATE_NEW fails on whatever stands at the name; with the reparse-point
+  // flag a link there counts as standing there, dangling or not.
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = true;
   for (std::size_t done = 0; written && done < bytes.size();) {
@@ -100,7 +150,10 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
     done += n;
   }
   const bool closed = CloseHandle(file) != 0;
-  return written && closed;
+  if (written && closed) return true;
+  // On a full disk a partial file would only hold the space the next write needs.
+  DeleteFileW(name.c_str());
+  return false;
 }
 
 bool replace_file(const fs::path& from, const fs::path& to) {
@@ -114,14 +167,47 @@ bool replace_file(const fs::path& from, const fs::path& to) {
   }
 }
 
-bool remove_file(const fs::path& path) { return DeleteFileW(path.c_str()) != 0; }
+bool remove_file(const fs::path& path) {
+  const std::wstring name = entry_name(path);
+  // Both calls delete a link itself, never what it names; a link to a folder
+  // (or a junction) is removed as a folder.
+  if (DeleteFileW(name.c_str())) return true;
+  const auto entry = entry_at(name);
+  return entry && entry->link && (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(name.c_str());
+}
+
+bool is_link(const fs::path& path) {
+  const auto entry = entry_at(entry_name(path));
+  return entry && entry->link;
+}
+
+std::vector<std::string> regular_files_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for_each_regular_file(folder, [&](const std::wstring& name) { names.push_back(name_text(name)); });
+  return names;
+}
+
+void remove_regular_files(const fs::path& folder, const std::function<bool(const std::string&)>& pick) {
+  std::vector<std::wstring> picked;
+  for_each_regular_file(folder, [&](const std::wstring& name) {
+    if (pick(name_text(name))) picked.push_back(name);
+  });
+  for (const auto& name : picked) DeleteFileW(common::extended_length_path(folder / name).c_str());
+}
 
 // The roaming profile folder is the user's own already; folders made in it
-// inherit that.
+// inherit that. Each level is made through its extended form, so a data
+// folder beyond the old path limit works like any other.
 bool create_private_folders(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  return fs::is_directory(folder, ec);
+  fs::path prefix;
+  for (const auto& part : folder) {
+    prefix /= part;
+    // An existing folder (or a drive, a share) fails here; what matters is
+    // checked below.
+    CreateDirectoryW(common::extended_length_path(prefix).c_str(), nullptr);
+  }
+  const DWORD attributes = GetFileAttributesW(common::extended_length_path(folder).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void restrict_to_owner(const fs::path&, int) {}

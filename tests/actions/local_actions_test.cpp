@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "agents/session.hpp"
+#include "common/clock.hpp"
 #include "engine/core/store_files.hpp"
 #include "store/files.hpp"
 #include "support/engine.hpp"
@@ -60,7 +61,7 @@ class LocalActions : public ::testing::Test {
   }
   std::filesystem::path state_file() const { return shared_.lock()->data_dir / "state.json"; }
   bool saved() const { return std::filesystem::exists(state_file()); }
-  State stored() const { return store::load_state(shared_.lock()->data_dir); }
+  State stored() const { return store::load_state(shared_.lock()->data_dir, now_ms()); }
 
   support::TempDir dir_;
   actions_test::TestClock clock_;
@@ -183,7 +184,7 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
       c.check(*g, clock.now());
       EXPECT_FALSE(g->state_dirty);
       if (c.saved) {
-        EXPECT_EQ(store::load_state(g->data_dir), g->state());
+        EXPECT_EQ(store::load_state(g->data_dir, now_ms()), g->state());
       }
     }
     EXPECT_EQ(std::filesystem::exists(dir / "data" / "state.json"), c.saved);

@@ -72,7 +72,7 @@ class Pause : public ::testing::Test {
       data = g->data_dir;
       history = g->history_dir;
     }
-    engine::Engine e(store::load_state(data));
+    engine::Engine e(store::load_state(data, clock_.now()));
     e.data_dir = data;
     e.history_dir = history;
     e.ports.now = clock_.port();

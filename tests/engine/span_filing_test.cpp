@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/clock.hpp"
 #include "engine/core/store_days.hpp"
 #include "engine/core/store_files.hpp"
 #include "engine/core/store_filing.hpp"
@@ -143,7 +144,7 @@ TEST_F(Filing, FilesUnderTheDayTheSpanStartedAndSaves) {
   EXPECT_TRUE(e_.dirty_days.empty());  // saved
   EXPECT_FALSE(e_.state_dirty);
   EXPECT_EQ(store::read_spans(store::day_file(e_.history_dir, "2026-03-07")), std::vector<Span>{s});
-  EXPECT_EQ(store::load_state(e_.data_dir).sessions.open.size(), 1u);
+  EXPECT_EQ(store::load_state(e_.data_dir, now_ms()).sessions.open.size(), 1u);
 }
 
 TEST_F(Filing, ASpanFiledAgainReplacesItsCopyAndEqualStartsKeepFilingOrder) {
@@ -283,7 +284,7 @@ TEST_F(Filing, EndingTheRunningSpanFilesItSavesAndMarksAChange) {
   EXPECT_EQ(store::day(e_, "2026-03-08")[0].endedAt, last + 30'000);
   EXPECT_TRUE(e_.changed);
   EXPECT_FALSE(e_.state_dirty);
-  const State on_disk = store::load_state(e_.data_dir);
+  const State on_disk = store::load_state(e_.data_dir, now_ms());
   EXPECT_FALSE(on_disk.tracker.open);
   EXPECT_EQ(on_disk.sessions, e_.sessions);
 }
@@ -301,7 +302,7 @@ TEST_F(Filing, PausingFinishesAtNowAndKeepsTheRecentSpan) {
   store::end_open_span(e_, false, t);
   ASSERT_TRUE(e_.tracker.recent);
   EXPECT_EQ(e_.tracker.recent->endedAt, t);
-  EXPECT_EQ(store::load_state(e_.data_dir).tracker.recent, e_.tracker.recent);
+  EXPECT_EQ(store::load_state(e_.data_dir, now_ms()).tracker.recent, e_.tracker.recent);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "api/push_payload.hpp"
+#include "common/clock.hpp"
 #include "link/fake_account.hpp"
 #include "sessions/sessions.hpp"
 #include "engine/core/store_files.hpp"
@@ -53,7 +54,7 @@ struct Data {
     store::ser_sessions(outbox, w);
     store::write_json_file(data / "outbox.json", out);
   }
-  std::vector<Session> outbox() const { return store::load_outbox(data, State{}); }
+  std::vector<Session> outbox() const { return store::load_outbox(data, State{}, now_ms()); }
 };
 
 class Probe {
@@ -242,7 +243,7 @@ TEST(LinkProbe, RunsTheLoopAndPrintsTheSyncStatus) {
   ASSERT_GE(requests.size(), 2u);
   EXPECT_EQ(requests[0].target, "/api/v1/me");
   EXPECT_EQ(requests[0].header("authorization"), "Bearer tok");
-  const auto state = store::load_state(data.data);
+  const auto state = store::load_state(data.data, now_ms());
   ASSERT_TRUE(state.settings);
   EXPECT_EQ(state.settings->flushIntervalSeconds, 120u);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.hpp"
 #include "engine/core/shared.hpp"
 #include "engine/core/store_files.hpp"
 #include "link/fake_account.hpp"
@@ -59,7 +60,7 @@ struct Link {
 
   // The outbox as outbox.json holds it now.
   std::vector<Session> outbox_on_disk() const {
-    return store::load_outbox(dir.path() / "data", State{});
+    return store::load_outbox(dir.path() / "data", State{}, now_ms());
   }
   std::vector<std::string> outbox_ids() const {
     auto g = shared.lock();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "api/rfc3339.hpp"
+#include "common/clock.hpp"
 #include "engine/core/store_days.hpp"
 #include "engine/link/pairing.hpp"
 #include "link/link_fixture.hpp"
@@ -67,7 +68,7 @@ TEST(Connect, CreatesAPairingWithoutATokenAndOpensItsPage) {
   EXPECT_FALSE(g->pairing->error);
   EXPECT_EQ(g->next_poll_at, test::kStart + 5000);
   // Saved, without its secret: a restart drops the pairing.
-  EXPECT_FALSE(store::load_state(link.dir.path() / "data").pairing);
+  EXPECT_FALSE(store::load_state(link.dir.path() / "data", now_ms()).pairing);
 }
 
 TEST(Connect, ALivePairingReopensItsPageWithoutARequest) {
@@ -239,7 +240,7 @@ TEST_F(Approval, StoresTheTokenFetchesTheAccountAndQueuesTheLastWeek) {
   EXPECT_EQ(g->next_refresh_at, now + 3'600'000);
   ASSERT_EQ(g->outbox.size(), 1u);
   EXPECT_EQ(g->outbox[0].spans[0].spanId, "recent");
-  const auto saved = store::load_state(link.dir.path() / "data");
+  const auto saved = store::load_state(link.dir.path() / "data", now_ms());
   EXPECT_EQ(saved.connection, g->connection);
   EXPECT_EQ(link.outbox_on_disk().size(), 1u);
 }

@@ -20,6 +20,7 @@
 
 #include "api/base_url.hpp"
 #include "api/credentials.hpp"
+#include "common/clock.hpp"
 #include "common/version.hpp"
 #include "engine/core/host.hpp"
 #include "engine/core/shared.hpp"
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  State state = store::load_state(args->data);
-  std::vector<Session> outbox = store::load_outbox(args->data, state);
+  State state = store::load_state(args->data, now_ms());
+  std::vector<Session> outbox = store::load_outbox(args->data, state, now_ms());
   engine::Engine e(std::move(state));
   e.data_dir = args->data;
   e.history_dir = args->data / store::kHistoryFolder;

@@ -4,6 +4,7 @@
 // folders, and VEMLO_BASE_URL at a local server. The page is driven through
 // WebKitWebDriver; the tray through xdotool. Screenshots land in
 // <build>/shell-screenshots.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
@@ -1029,6 +1030,64 @@ class Resting : public Desktop {
                                 env_, dir_ / "paint.log");
   }
 
+  // The window's picture once the page has stopped moving (a tab's marker
+  // slides), taken again until two in a row are alike.
+  std::string still_picture(const std::string& id, const std::string& name) {
+    std::string last = window_picture(id, name);
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(300ms);
+      std::string next = window_picture(id, name);
+      if (next == last) return next;
+      last = std::move(next);
+    }
+    return {};
+  }
+
+  // Whether two of those pictures show the same: of one size, and no colour
+  // more than a shade apart anywhere (a shadow's blur is not drawn alike to
+  // the last bit every time).
+  bool alike(const std::string& name, const std::string& other) {
+    GdkPixbuf* a = gdk_pixbuf_new_from_file((dir_ / (name + ".png")).c_str(), nullptr);
+    GdkPixbuf* b = gdk_pixbuf_new_from_file((dir_ / (other + ".png")).c_str(), nullptr);
+    bool same = a && b && gdk_pixbuf_get_width(a) == gdk_pixbuf_get_width(b) &&
+                gdk_pixbuf_get_height(a) == gdk_pixbuf_get_height(b) &&
+                gdk_pixbuf_get_rowstride(a) == gdk_pixbuf_get_rowstride(b) &&
+                gdk_pixbuf_get_n_channels(a) == gdk_pixbuf_get_n_channels(b);
+    if (same) {
+      const guint8* pa = gdk_pixbuf_read_pixels(a);
+      const guint8* pb = gdk_pixbuf_read_pixels(b);
+      const auto row = static_cast<std::size_t>(gdk_pixbuf_get_width(a) * gdk_pixbuf_get_n_channels(a));
+      for (int y = 0; same && y < gdk_pixbuf_get_height(a); ++y) {
+        const auto at = static_cast<std::size_t>(y * gdk_pixbuf_get_rowstride(a));
+        for (std::size_t i = 0; same && i < row; ++i) same = std::abs(pa[at + i] - pb[at + i]) <= 2;
+      }
+    }
+    if (a) g_object_unref(a);
+    if (b) g_object_unref(b);
+    return same;
+  }
+
+  // Clicks at a point of the page, then takes the pointer out of the window,
+  // so that nothing on the page is drawn as hovered.
+  bool click_page(const std::string& id, int x, int y) {
+    if (!xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"})) return false;
+    const std::string i = info(id);
+    const int right = field(i, "Absolute upper-left X") + field(i, "Width");
+    const int beside = right + 20 < 1000 ? right + 20 : field(i, "Absolute upper-left X") - 20;
+    return xdotool({"mousemove", std::to_string(beside), std::to_string(field(i, "Absolute upper-left Y") + 300)});
+  }
+
+  // Minimized until the page is let go, then shown from the taskbar and painted.
+  void rest_and_show(const std::string& id, pid_t pid) {
+    ASSERT_TRUE(xdotool({"windowminimize", id}));
+    ASSERT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] { return engine_processes(pid) == 0; }, 90s)) << testing::PrintToString(child_names(pid));
+    xdotool({"windowactivate", id});
+    ASSERT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; }));
+    ASSERT_TRUE(settle([&] { return web_processes(pid) == 1; }));
+    ASSERT_TRUE(painted());
+  }
+
   bool paused_on_the_tray() {
     const auto icon = tray_icon();
     if (!icon) return false;
@@ -1080,6 +1139,35 @@ TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
   ASSERT_TRUE(paused_on_the_tray());
   xdotool({"key", "Escape"});
   EXPECT_TRUE(settle([&] { return window_picture(id, "resting-paused") != before; }));
+  EXPECT_FALSE(support::wait_exit(pid, 0ms)) << "the program ended";
+}
+
+// Where the page's Settings tab is drawn in a window of the configured size.
+constexpr int kSettingsTabX = 318;
+constexpr int kSettingsTabY = 85;
+
+// Minimized on Settings until the page is let go, and shown again: the page
+// built anew is on Settings, drawn as it was before the rest.
+TEST_F(Resting, ThePageBuiltAgainOpensWhereTheUserWas) {
+  const pid_t pid = start().pid;
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  ASSERT_TRUE(painted());
+  ASSERT_TRUE(settle([&] { return web_processes(pid) == 1; }));
+  std::this_thread::sleep_for(1s);
+  ASSERT_FALSE(still_picture(id, "resting-view-activity").empty());
+
+  ASSERT_TRUE(click_page(id, kSettingsTabX, kSettingsTabY));
+  ASSERT_TRUE(settle([&] {
+    return !still_picture(id, "resting-view-settings").empty() && !alike("resting-view-settings", "resting-view-activity");
+  })) << "the Settings tab did not open";
+
+  rest_and_show(id, pid);
+  EXPECT_TRUE(settle([&] {
+    return !still_picture(id, "resting-view-shown").empty() && alike("resting-view-shown", "resting-view-settings");
+  })) << (alike("resting-view-shown", "resting-view-activity") ? "shown again on Activity"
+                                                                : "shown again, neither on Settings nor on Activity");
   EXPECT_FALSE(support::wait_exit(pid, 0ms)) << "the program ended";
 }
 

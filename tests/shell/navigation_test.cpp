@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/config.hpp"
 #include "shell/navigation.hpp"
@@ -65,6 +67,42 @@ TEST(Navigation, OnlyThePagesOriginStaysInTheViewAndOnlyWebAddressesGoToTheBrows
     EXPECT_EQ(shell::decide_navigation(c.address, false), c.in_view) << c.address;
     EXPECT_EQ(shell::decide_navigation(c.address, true), c.new_window) << c.address;
     EXPECT_EQ(shell::is_page_address(c.address), c.in_view == Navigation::allow) << c.address;
+  }
+}
+
+// The page built again after a rest opens where it was, and only ever on the
+// page's own origin: what the view showed last decides, or the start address.
+TEST(Navigation, APageBuiltAgainOpensWhereThePageWasOnItsOwnOriginOnly) {
+  const std::string start = kOrigin + "/index.html";
+  const std::string settings = kOrigin + "/index.html#tab=settings&day=-1&beta=1";
+  struct Step {
+    std::optional<std::string> left_at;  // nothing: the view could not say
+    std::string next;
+  };
+  const std::vector<std::vector<Step>> runs = {
+      {{settings, settings}},
+      {{start, start}},
+      {{kOrigin + "/index.html#tab=settings", kOrigin + "/index.html#tab=settings"}},
+      // A view that could not say keeps the address it was built at.
+      {{std::nullopt, start}},
+      {{settings, settings}, {std::nullopt, settings}},
+      // Anything but the page's origin starts the page afresh, even after it was elsewhere on it.
+      {{settings, settings}, {"about:blank", start}},
+      {{kOrigin + ":8080/index.html#tab=settings", start}},
+      {{kOrigin + ".evil/index.html#tab=settings", start}},
+      {{"https://example.com/index.html#tab=settings", start}},
+      {{"file:///tmp/index.html#tab=settings", start}},
+      {{"", start}},
+      // Back on the page's origin, its place is taken up again.
+      {{"about:blank", start}, {settings, settings}},
+  };
+  for (const auto& run : runs) {
+    shell::PageAddress address(start);
+    EXPECT_EQ(address.next(), start);
+    for (const auto& step : run) {
+      address.left_at(step.left_at);
+      EXPECT_EQ(address.next(), step.next) << step.left_at.value_or("(nothing)");
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "common/clock.hpp"
 #include "engine/core/store_days.hpp"
 #include "engine/core/store_files.hpp"
 #include "store/record_json.hpp"
@@ -109,9 +110,9 @@ TEST(Crash, ASaverKilledAtAnyMomentLeavesEveryFileWhole) {
   const auto f = store::prepare_folders(dir.path());
   const SavedFile files[] = {
       {"state.json", f.data_dir / "state.json", [](const Content& c) { return store::write_state(c.state); },
-       [&](const Content& c) { return store::load_state(f.data_dir) == c.state; }},
+       [&](const Content& c) { return store::load_state(f.data_dir, now_ms()) == c.state; }},
       {"outbox.json", f.data_dir / "outbox.json", [](const Content& c) { return store::write_sessions(c.outbox); },
-       [&](const Content& c) { return store::load_outbox(f.data_dir, State{}) == c.outbox; }},
+       [&](const Content& c) { return store::load_outbox(f.data_dir, State{}, now_ms()) == c.outbox; }},
       {"the day file", store::day_file(f.history_dir, kDay), [](const Content& c) { return store::write_spans(c.day); },
        [&](const Content& c) { return store::read_spans(store::day_file(f.history_dir, kDay)) == c.day; }},
   };

@@ -3,7 +3,6 @@
 // folder is gone, blocked or full of garbage.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -14,15 +13,21 @@
 #include <set>
 #include <thread>
 
+#include "common/clock.hpp"
 #include "engine/core/store_days.hpp"
 #include "engine/core/store_files.hpp"
 #include "engine/core/store_filing.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
+#include "store_files/data_folder.hpp"
 #include "support/engine.hpp"
 #include "support/spans.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
+
+#ifndef _WIN32
+#include "store/platform_posix.hpp"
+#endif
 
 namespace {
 
@@ -30,37 +35,7 @@ namespace fs = std::filesystem;
 using support::span;
 using support::utc_ms;
 
-void write_text(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-std::string text_of(const fs::path& p) { return store::read_file(p).value_or("<missing>"); }
-
-std::string sessions_json(const std::vector<Session>& list) {
-  std::string out;
-  json::Writer w(out);
-  store::ser_sessions(list, w);
-  return out;
-}
-
-std::string spans_json(const std::vector<Span>& list) {
-  std::string out;
-  json::Writer w(out);
-  store::ser_spans(list, w);
-  return out;
-}
-
-class DataFolder : public ::testing::Test {
- protected:
-  DataFolder() : tz_("Europe/Berlin") {
-    const auto f = store::prepare_folders(dir_.path());
-    e_.data_dir = f.data_dir;
-    e_.history_dir = f.history_dir;
-  }
-  fs::path data(const std::string& name) const { return e_.data_dir / name; }
-
-  support::TempDir dir_;
-  support::ScopedTimeZone tz_;
-  engine::Engine e_;
-};
+using namespace store_files_test;
 
 // ---- layout ----------------------------------------------------------------
 
@@ -249,11 +224,12 @@ TEST_F(DataFolder, AFailedWriteLeavesTheOldFileAndReportsNothing) {
 }
 
 #ifndef _WIN32  // POSIX signals interrupting a write
-TEST_F(DataFolder, AWriteInterruptedBySignalsIsCarriedOn) {
-  // The temporary file is a pipe drained slowly, so the writer keeps blocking
-  // in the system while a timer's signals arrive without restarting calls.
-  const fs::path tmp = data("state.json.tmp");
-  ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0);
+TEST(WriteAll, AWriteInterruptedBySignalsIsCarriedOn) {
+  // A pipe drained slowly keeps the writer blocking in the system while a
+  // timer's signals arrive without restarting calls. (A data file's own writes
+  // are seldom interrupted; those to a network folder are.)
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
   const std::string bytes(1 << 18, 'x');
   sigset_t alarm, before;
   sigemptyset(&alarm);
@@ -261,15 +237,12 @@ TEST_F(DataFolder, AWriteInterruptedBySignalsIsCarriedOn) {
   pthread_sigmask(SIG_BLOCK, &alarm, &before);  // the reader never takes the signals
   std::string received;
   std::thread reader([&] {
-    std::FILE* f = std::fopen(tmp.c_str(), "rb");
-    if (f == nullptr) return;
     char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-      received.append(buf, n);
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0) {
+      received.append(buf, static_cast<std::size_t>(n));
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::fclose(f);
   });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   struct sigaction on_alarm {}, previous{};
@@ -278,19 +251,15 @@ TEST_F(DataFolder, AWriteInterruptedBySignalsIsCarriedOn) {
   itimerval every{{0, 2000}, {0, 2000}}, off{};
   setitimer(ITIMER_REAL, &every, nullptr);
 
-  store::write_json_file(data("state.json"), bytes);
+  const bool written = store::platform::write_all(pipe_fds[1], bytes);
 
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &previous, nullptr);
-  // Should the write have given up before opening, the reader still waits for a writer.
-  for (const auto& p : {tmp, data("state.json")}) {
-    const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-  }
+  ::close(pipe_fds[1]);
   reader.join();
+  ::close(pipe_fds[0]);
+  EXPECT_TRUE(written);
   EXPECT_EQ(received.size(), bytes.size());
-  EXPECT_TRUE(fs::exists(data("state.json")));
-  EXPECT_FALSE(fs::exists(tmp));
 }
 #endif
 
@@ -332,12 +301,12 @@ TEST_F(DataFolder, SavedFilesReadBackAsTheSameRecords) {
   e_.state_dirty = e_.outbox_dirty = true;
   store::save(e_);
   EXPECT_EQ(text_of(data("state.json")).find("secret"), std::string::npos);  // never written
-  State back = store::load_state(e_.data_dir);
+  State back = store::load_state(e_.data_dir, now_ms());
   EXPECT_FALSE(back.pairing);  // a pairing does not outlive the process
   State want = e_.state();
   want.pairing.reset();
   EXPECT_EQ(back, want);
-  EXPECT_EQ(store::load_outbox(e_.data_dir, back), e_.outbox);
+  EXPECT_EQ(store::load_outbox(e_.data_dir, back, now_ms()), e_.outbox);
 }
 
 // ---- load_state ------------------------------------------------------------
@@ -359,13 +328,13 @@ TEST_F(DataFolder, AnUnreadableStateGivesTheDefault) {
   };
   for (const auto& c : cases) {
     write_text(data("state.json"), c.content);
-    EXPECT_EQ(store::load_state(e_.data_dir), State{}) << c.name;
+    EXPECT_EQ(store::load_state(e_.data_dir, now_ms()), State{}) << c.name;
   }
   fs::remove(data("state.json"));
-  EXPECT_EQ(store::load_state(e_.data_dir), State{});
+  EXPECT_EQ(store::load_state(e_.data_dir, now_ms()), State{});
   fs::create_directory(data("state.json"));
-  EXPECT_EQ(store::load_state(e_.data_dir), State{});
-  EXPECT_EQ(store::load_state(dir_ / "no-such-folder"), State{});
+  EXPECT_EQ(store::load_state(e_.data_dir, now_ms()), State{});
+  EXPECT_EQ(store::load_state(dir_ / "no-such-folder", now_ms()), State{});
 }
 
 TEST_F(DataFolder, LoadingDropsEmptySessionsAndSecretlessPairings) {
@@ -375,7 +344,7 @@ TEST_F(DataFolder, LoadingDropsEmptySessionsAndSecretlessPairings) {
   s.sessions.open[1].spans.clear();
   s.pairing = Pairing{"p", "", "CODE", "https://x", "2026-03-08T00:00:00Z", 5, {}};
   write_text(data("state.json"), " \n" + store::write_state(s) + "\r\n\t");
-  State loaded = store::load_state(e_.data_dir);
+  State loaded = store::load_state(e_.data_dir, now_ms());
   EXPECT_TRUE(loaded.prefs.paused);
   ASSERT_EQ(loaded.sessions.open.size(), 1u);
   EXPECT_EQ(loaded.sessions.open[0].id, "keep");
@@ -386,8 +355,8 @@ TEST_F(DataFolder, LoadingDropsEmptySessionsAndSecretlessPairings) {
   const std::string empty_secret = R"("pollSecret":"")";
   text.replace(text.find(empty_secret), empty_secret.size(), R"("pollSecret":"kept")");
   write_text(data("state.json"), text);
-  ASSERT_TRUE(store::load_state(e_.data_dir).pairing);
-  EXPECT_EQ(store::load_state(e_.data_dir).pairing->pollSecret, "kept");
+  ASSERT_TRUE(store::load_state(e_.data_dir, now_ms()).pairing);
+  EXPECT_EQ(store::load_state(e_.data_dir, now_ms()).pairing->pollSecret, "kept");
 }
 
 // ---- load_outbox -----------------------------------------------------------
@@ -396,7 +365,7 @@ TEST_F(DataFolder, TheOutboxDropsSessionsWithoutSpans) {
   std::vector<Session> list = {support::session("a"), support::session("b"), support::session("c")};
   list[1].spans.clear();
   write_text(data("outbox.json"), sessions_json(list));
-  const auto outbox = store::load_outbox(e_.data_dir, State{});
+  const auto outbox = store::load_outbox(e_.data_dir, State{}, now_ms());
   ASSERT_EQ(outbox.size(), 2u);
   EXPECT_EQ(outbox[0].id, "a");
   EXPECT_EQ(outbox[1].id, "c");
@@ -407,14 +376,14 @@ TEST_F(DataFolder, AnOutboxOfSpansIsRegroupedWithTheStoredGap) {
   // gap, two with a stored gap of one minute.
   const std::vector<Span> spans = {span("b", 400'000, 460'000), span("a", 100'000, 160'000)};
   write_text(data("outbox.json"), spans_json(spans));
-  const auto one = store::load_outbox(e_.data_dir, State{});
+  const auto one = store::load_outbox(e_.data_dir, State{}, now_ms());
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].spans.size(), 2u);
   EXPECT_EQ(one[0].spans[0].spanId, "a");
 
   State with_gap;
   with_gap.settings = TrackerSettings{{}, 60, 300, 60};
-  const auto two = store::load_outbox(e_.data_dir, with_gap);
+  const auto two = store::load_outbox(e_.data_dir, with_gap, now_ms());
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[0].spans[0].spanId, "a");
   EXPECT_EQ(two[1].spans[0].spanId, "b");
@@ -425,26 +394,33 @@ TEST_F(DataFolder, AnOutboxOfSpansIsRegroupedWithTheStoredGap) {
 TEST_F(DataFolder, AnOutboxOfNeitherFormIsEmpty) {
   for (const std::string content : {"", "{}", "[1]", "[{\"id\":\"x\"}]", "[] []"}) {
     write_text(data("outbox.json"), content);
-    EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty()) << content;
+    EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}, now_ms()).empty()) << content;
   }
   fs::remove(data("outbox.json"));
-  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty());
+  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}, now_ms()).empty());
   fs::create_directory(data("outbox.json"));
-  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}).empty());
+  EXPECT_TRUE(store::load_outbox(e_.data_dir, State{}, now_ms()).empty());
 }
 
 // ---- prune_history, trim_days, clear_history -----------------------------
 
-TEST_F(DataFolder, PruningDeletesDayFilesOlderThanNinetyDays) {
-  const std::int64_t noon = utc_ms(2026, 6, 30, 10);  // 12:00 in Berlin
-  for (const char* name : {"2026-04-01.json", "2026-03-31.json", "2026-03-31.json.tmp", "notes.txt", ".json",
-                           "2026-03-30.json.json", "2026-06-30.json"})
-    write_text(e_.history_dir / name, "[]");
-  fs::create_directory(e_.history_dir / "2020-01-01.json");
+TEST_F(DataFolder, PruningDeletesOnlyTheProgramsOwnFilesOfOldDays) {
+  const std::int64_t noon = utc_ms(2026, 6, 30, 10);  // 12:00 in Berlin: the cutoff is 2026-04-01
+  const std::set<std::string> old_days = {"2026-03-31.json", "2026-03-31.json.tmp",
+                                          "2026-03-31.json.unreadable-20260331T100000Z", "2025-12-01.json"};
+  // Whatever the program did not write stays, however its name sorts.
+  const std::set<std::string> kept = {"2026-04-01.json", "2026-06-30.json", "notes.txt", ".json", ".bashrc",
+                                      "0-notes.txt", "1999-taxes.pdf", "2026-03-30.json.json", "2026-3-30.json",
+                                      "2026-02-30.json", "2026-03-31.json.bak", "2026-03-31.json.unreadable-notes"};
+  for (const auto& names : {old_days, kept})
+    for (const auto& name : names) write_text(e_.history_dir / name, "[]");
+  fs::create_directory(e_.history_dir / "2020-01-01.json");  // a folder with an old name stays
   store::prune_history(e_.history_dir, noon);
   std::set<std::string> left;
   for (const auto& entry : fs::directory_iterator(e_.history_dir)) left.insert(entry.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"2026-04-01.json", "notes.txt", "2026-06-30.json", "2020-01-01.json"}));
+  std::set<std::string> want = kept;
+  want.insert("2020-01-01.json");
+  EXPECT_EQ(left, want);
   store::prune_history(dir_ / "missing", noon);  // nothing to list: nothing happens
 }
 
@@ -464,10 +440,16 @@ TEST_F(DataFolder, ClearingTheHistoryDeletesEveryDayFileAndTheCache) {
   store::record_span(e_, span("b", t - 86'400'000, t - 86'340'000), t + 60'000);
   e_.dirty_days.insert("2026-03-08");
   e_.tracker.open = span("run", t + 120'000, t + 200'000);
+  for (const char* name : {"2026-03-08.json.tmp", "2026-03-06.json.unreadable-20260306T080000Z", "notes.txt", ".bashrc"})
+    write_text(e_.history_dir / name, "[]");
   fs::create_directory(e_.history_dir / "sub");
+  write_text(e_.history_dir / "sub" / "2026-03-01.json", "[]");
   store::clear_history(e_);
-  EXPECT_TRUE(fs::is_directory(e_.history_dir));
-  EXPECT_TRUE(fs::is_empty(e_.history_dir));
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(e_.history_dir)) left.insert(entry.path().filename().string());
+  // What the user keeps in the folder is not the program's to delete.
+  EXPECT_EQ(left, (std::set<std::string>{"notes.txt", ".bashrc", "sub"}));
+  EXPECT_TRUE(fs::exists(e_.history_dir / "sub" / "2026-03-01.json"));
   EXPECT_TRUE(e_.days.empty());
   EXPECT_TRUE(e_.dirty_days.empty());
   EXPECT_EQ(e_.sessions.open.size(), 1u);  // sessions stay
@@ -516,8 +498,8 @@ TEST_F(DataFolder, ADataFolderBlockedByAFileNeverStopsTheProgram) {
   const fs::path blocker = dir_ / "blocker";
   write_text(blocker, "x");
   const auto f = store::prepare_folders(blocker / "app");
-  engine::Engine e(store::load_state(f.data_dir));
-  e.outbox = store::load_outbox(f.data_dir, e.state());
+  engine::Engine e(store::load_state(f.data_dir, now_ms()));
+  e.outbox = store::load_outbox(f.data_dir, e.state(), now_ms());
   e.data_dir = f.data_dir;
   e.history_dir = f.history_dir;
   EXPECT_EQ(e.state(), State{});
@@ -555,8 +537,8 @@ TEST(StartUp, WithoutAnyDataFolderTheFirstSaveWritesTheState) {
   support::TempDir dir;
   const auto f = store::prepare_folders(dir / "app");
   EXPECT_TRUE(fs::is_directory(f.history_dir));
-  engine::Engine e(store::load_state(f.data_dir));
-  e.outbox = store::load_outbox(f.data_dir, e.state());
+  engine::Engine e(store::load_state(f.data_dir, now_ms()));
+  e.outbox = store::load_outbox(f.data_dir, e.state(), now_ms());
   e.data_dir = f.data_dir;
   e.history_dir = f.history_dir;
   store::end_open_span(e, true, 1'773'000'000'000);
@@ -570,7 +552,7 @@ TEST(StartUp, AStateThatCannotBeReadIsOverwrittenAtStart) {
   support::TempDir dir;
   const auto f = store::prepare_folders(dir.path());
   write_text(f.data_dir / "state.json", R"({"prefs":{"paused":true}} trailing)");
-  engine::Engine e(store::load_state(f.data_dir));
+  engine::Engine e(store::load_state(f.data_dir, now_ms()));
   e.data_dir = f.data_dir;
   e.history_dir = f.history_dir;
   store::end_open_span(e, true, 1'773'000'000'000);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/clock.hpp"
 #include "engine/actions/dispatcher.hpp"
 #include "engine/core/store_days.hpp"
 #include "engine/core/store_files.hpp"
@@ -127,14 +128,14 @@ TEST_F(FullDisk, WhatCouldNotBeSavedIsSavedOnceSpaceIsBackWithoutAnotherChange) 
   store::record_span(e, done, kT0 + 120'000);
   store::save(e);
   EXPECT_TRUE(temporary_files(disk_).empty());
-  EXPECT_EQ(store::load_state(e.data_dir).tracker.open->endedAt, kT0 + 60'000);  // the old file, whole
+  EXPECT_EQ(store::load_state(e.data_dir, now_ms()).tracker.open->endedAt, kT0 + 60'000);  // the old file, whole
   EXPECT_FALSE(store::read_spans(store::day_file(e.history_dir, kDay)));
   EXPECT_TRUE(e.state_dirty);
   EXPECT_TRUE(e.dirty_days.contains(kDay));
 
   free_space();
   store::save(e);
-  EXPECT_EQ(store::load_state(e.data_dir), e.state());
+  EXPECT_EQ(store::load_state(e.data_dir, now_ms()), e.state());
   EXPECT_EQ(store::read_spans(store::day_file(e.history_dir, kDay)), std::vector<Span>{done});
   EXPECT_FALSE(e.state_dirty);
   EXPECT_FALSE(e.outbox_dirty);
@@ -166,12 +167,12 @@ TEST_F(FullDisk, ARunningSpanSurvivesAFullDiskAndReachesItsDayFileWhilePaused) {
   };
 
   run(editing, kT0, kT0 + 60'000);
-  const auto before = store::load_state(data_dir).tracker.open;
+  const auto before = store::load_state(data_dir, now_ms()).tracker.open;
   ASSERT_TRUE(before);
 
   fill();
   run(editing, kT0 + 61'000, kT0 + 120'000);
-  EXPECT_EQ(store::load_state(data_dir).tracker.open, before);  // nothing newer could be written
+  EXPECT_EQ(store::load_state(data_dir, now_ms()).tracker.open, before);  // nothing newer could be written
   clock->store(kT0 + 120'000);
   engine::act(shared, Action{Action::SetPaused{true}});
   EXPECT_TRUE(temporary_files(disk_).empty());
@@ -179,7 +180,7 @@ TEST_F(FullDisk, ARunningSpanSurvivesAFullDiskAndReachesItsDayFileWhilePaused) {
 
   free_space();
   run(editing, kT0 + 121'000, kT0 + 140'000);
-  const State stored = store::load_state(data_dir);
+  const State stored = store::load_state(data_dir, now_ms());
   EXPECT_TRUE(stored.prefs.paused);
   EXPECT_FALSE(stored.tracker.open);
   const auto day = store::read_spans(store::day_file(history_dir, kDay));

@@ -1,11 +1,14 @@
 // The page's root: it owns every piece of state, talks to the native side
 // through the bridge, and passes the snapshot down to the screens.
-import { memo, useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import Box from '@mui/material/Box';
 import { errorText, fetchBlocks, fetchDay, fetchState, onChanged, startDragging } from './bridge';
+import { clipToDay, shownBlocks } from './activity/figures';
 import { shownDay, type ShownDay } from './format';
+import { liveAsOf, localBlocks } from './grouping/blocks';
 import { readListMode, storeListMode, type ListMode } from './listMode';
-import type { BlocksAnswer, Snapshot, Span } from './types';
+import type { Block, BlocksState, ClippedSpan, Snapshot, Span } from './types';
+import { keepView, startView, type Tab } from './view';
 import { Activity } from './screens/Activity';
 import { Banner } from './screens/Banner';
 import { Header } from './screens/Header';
@@ -18,18 +21,25 @@ const BLOCKS_REPEAT_MS = 60_000;
 const REVEAL_WINDOW_MS = 6_000;
 const REVEAL_CLICKS = 5;
 
-type Tab = 'today' | 'settings';
-
-export type BlocksState = { kind: 'loading' } | { kind: 'ok'; answer: BlocksAnswer } | { kind: 'error'; text: string };
-
 interface BlocksRequest {
   day: string;
   connected: boolean;
   at: number;
 }
 
-/** The page shows times to the minute: nothing on it moves within one. */
+/** The page shows times to the minute. */
 const MINUTE_MS = 60_000;
+
+/**
+ * What of the clock the frame shows: the minute (the date and the durations
+ * follow it) and which blocks are running now.
+ */
+function clockFace(now: number, shown: readonly Block[]): string {
+  const live = shown.filter((b) => b.live).map((b) => b.key);
+  return `${Math.floor(now / MINUTE_MS)} ${live.join(' ')}`;
+}
+
+const NO_BLOCKS: Block[] = [];
 
 /**
  * An answer equal to the one held keeps the held object, so that a quiet
@@ -47,10 +57,12 @@ export function App() {
   const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
   // Counts the answers of `state`, equal ones included: each is a new snapshot for the day's spans and blocks.
   const [arrivals, setArrivals] = useState(0);
-  const [tab, setTab] = useState<Tab>('today');
-  const [betaRevealed, setBetaRevealed] = useState(false);
+  // Where the user was, when the shell built this page again after a rest.
+  const [opened] = useState(startView);
+  const [tab, setTab] = useState<Tab>(opened.tab);
+  const [betaRevealed, setBetaRevealed] = useState(opened.betaRevealed);
   const clickSeries = useRef<{ first: number; count: number } | null>(null);
-  const [dayOffset, setDayOffset] = useState(0);
+  const [dayOffset, setDayOffset] = useState(opened.dayOffset);
   const [listMode, setListMode] = useState<ListMode>(readListMode);
   const [daySpans, setDaySpans] = useState<Span[]>([]);
   const [blocks, setBlocks] = useState<BlocksState>({ kind: 'loading' });
@@ -63,6 +75,14 @@ export function App() {
   shownKey.current = day.key;
   const connected = snapshot?.connection != null;
   const onActivity = snapshot !== null && tab === 'today';
+
+  const clipped = useMemo(() => clipToDay(daySpans, day), [daySpans, day.start, day.end]);
+  // Grouping the day takes the time; it waits for new spans. Whether a block
+  // still runs follows the clock, so that is looked at on every draw.
+  const grouped = useMemo(() => (blocks.kind === 'error' ? localBlocks(clipped, now) : NO_BLOCKS), [blocks.kind, clipped]);
+  const shown = shownBlocks(blocks, liveAsOf(grouped, now));
+
+  useEffect(() => keepView({ tab, dayOffset, betaRevealed }), [tab, dayOffset, betaRevealed]);
 
   useEffect(() => {
     let live = true;
@@ -150,8 +170,9 @@ export function App() {
       onDayOffset={setDayOffset}
       listMode={listMode}
       onListMode={pickListMode}
-      daySpans={daySpans}
+      clipped={clipped}
       blocks={blocks}
+      shown={shown}
       onDrag={drag}
     />
   );
@@ -168,33 +189,35 @@ interface FrameProps {
   onDayOffset: (offset: number) => void;
   listMode: ListMode;
   onListMode: (mode: ListMode) => void;
-  daySpans: Span[];
+  clipped: ClippedSpan[];
   blocks: BlocksState;
+  shown: Block[];
   onDrag: (e: React.MouseEvent) => void;
 }
 
 /**
- * The frame is drawn again when something it shows changed, or the minute
- * did (the date, what is live and the durations follow the clock); a refresh
- * that brings the same answers leaves it as it is. The handlers only set
- * state, so the ones it was drawn with stay good.
+ * The frame is drawn again when something it shows changed, or the clock
+ * moved it on: the minute turned, or a block started or stopped running. A
+ * refresh that brings the same answers leaves it as it is. The shown blocks
+ * follow from the answers but for their live flags, so those stand for them.
+ * The handlers only set state, so the ones it was drawn with stay good.
  */
 function sameFrame(a: FrameProps, b: FrameProps): boolean {
   return (
     a.snapshot === b.snapshot &&
-    Math.floor(a.now / MINUTE_MS) === Math.floor(b.now / MINUTE_MS) &&
+    clockFace(a.now, a.shown) === clockFace(b.now, b.shown) &&
     a.day.key === b.day.key &&
     a.tab === b.tab &&
     a.betaRevealed === b.betaRevealed &&
     a.dayOffset === b.dayOffset &&
     a.listMode === b.listMode &&
-    a.daySpans === b.daySpans &&
+    a.clipped === b.clipped &&
     a.blocks === b.blocks
   );
 }
 
 const Frame = memo(function Frame(props: FrameProps) {
-  const { snapshot, now, day, tab, betaRevealed, dayOffset, listMode, daySpans, blocks } = props;
+  const { snapshot, day, tab, betaRevealed, dayOffset, listMode, clipped, blocks, shown } = props;
   const { onTab: pickTab, onDayOffset: setDayOffset, onListMode: pickListMode, onDrag: drag } = props;
   return (
     <Box sx={{ minHeight: '100vh', display: 'flex', flexDirection: 'column', color: color.text }}>
@@ -220,14 +243,14 @@ const Frame = memo(function Frame(props: FrameProps) {
         {tab === 'today' ? (
           <Activity
             snapshot={snapshot}
-            now={now}
             day={day}
             dayOffset={dayOffset}
             onDayOffset={setDayOffset}
             listMode={listMode}
             onListMode={pickListMode}
-            spans={daySpans}
+            clipped={clipped}
             blocks={blocks}
+            shown={shown}
           />
         ) : (
           <Settings snapshot={snapshot} showBeta={betaRevealed || snapshot.prefs.beta} />

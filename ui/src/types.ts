@@ -132,6 +132,9 @@ export interface BlocksAnswer {
   reviewCount: number;
 }
 
+/** The last outcome of `blocks` for the shown day. */
+export type BlocksState = { kind: 'loading' } | { kind: 'ok'; answer: BlocksAnswer } | { kind: 'error'; text: string };
+
 /** A span cut to the shown day: its own start and end lie inside the day. */
 export interface ClippedSpan {
   span: Span;

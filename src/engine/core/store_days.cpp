@@ -3,13 +3,22 @@
 #include <algorithm>
 
 #include "store/files.hpp"
+#include "store/unreadable.hpp"
 
 namespace store {
 
 std::vector<Span>& day(engine::Engine& e, std::string_view key) {
   if (auto it = e.days.find(std::string(key)); it != e.days.end()) return it->second;
-  auto spans = read_spans(day_file(e.history_dir, key));
-  std::vector<Span> list = spans ? std::move(*spans) : std::vector<Span>{};
+  const auto file = day_file(e.history_dir, key);
+  std::vector<Span> list;
+  if (const auto text = read_file(file)) {
+    if (auto spans = parse_spans(*text))
+      list = std::move(*spans);
+    else
+      // The next span filed under the day rewrites the file with the cached
+      // list alone: the day's earlier time must survive somewhere.
+      keep_unreadable(file, *text, e.ports.now());
+  }
   // Files this program writes are in start order; one that is not (written
   // by hand, say) is put in order once here, so filing can insert in place.
   if (!std::ranges::is_sorted(list, {}, &Span::startedAt)) std::ranges::stable_sort(list, {}, &Span::startedAt);

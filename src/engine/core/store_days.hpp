@@ -18,7 +18,8 @@
 namespace store {
 
 // The day's list in the cache, read from its day file on first use. A missing
-// or broken file gives an empty day, which is cached like any other.
+// or broken file gives an empty day, which is cached like any other; a broken
+// file's bytes are kept beside it first.
 std::vector<Span>& day(engine::Engine& e, std::string_view key);
 
 // The spans that overlap the local day named by the text: those filed under

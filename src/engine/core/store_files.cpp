@@ -1,13 +1,13 @@
 #include "engine/core/store_files.hpp"
 
 #include <set>
-#include <system_error>
 
 #include "sessions/sessions.hpp"
 #include "store/platform.hpp"
 #include "store/record_json.hpp"
 #include "store/span_closing.hpp"
 #include "store/state_json.hpp"
+#include "store/unreadable.hpp"
 
 namespace store {
 
@@ -37,14 +37,16 @@ void save(engine::Engine& e) {
   }
 }
 
-std::vector<Session> load_outbox(const fs::path& data_dir, const State& state) {
-  const fs::path path = data_dir / kOutboxFile;
+std::vector<Session> load_outbox(const fs::path& data_dir, const State& state, std::int64_t now) {
+  const fs::path file = data_dir / kOutboxFile;
   std::vector<Session> outbox;
-  const auto text = read_file(path);
-  if (auto sessions = text ? read_sessions(*text) : std::nullopt) {
-    outbox = std::move(*sessions);
-  } else if (auto spans = read_spans(path)) {
-    outbox = sessions::rebuild(*spans, session_gap(state.settings)).changed;
+  if (const auto text = read_file(file)) {
+    if (auto sessions = read_sessions(*text))
+      outbox = std::move(*sessions);
+    else if (auto spans = parse_spans(*text))
+      outbox = sessions::rebuild(*spans, session_gap(state.settings)).changed;
+    else
+      keep_unreadable(file, *text, now);
   }
   std::erase_if(outbox, [](const Session& s) { return s.spans.empty(); });
   return outbox;
@@ -56,8 +58,15 @@ void trim_days(engine::Engine& e, std::int64_t now) {
 }
 
 void clear_history(engine::Engine& e) {
-  std::error_code ec;
-  fs::remove_all(e.history_dir, ec);
+  // A history folder that is a link is not the program's: the link goes,
+  // never what it names, and a folder of the program's own takes its place.
+  // In a folder of its own only the program's files go; whatever else the
+  // user keeps there stays.
+  if (platform::is_link(e.history_dir))
+    platform::remove_file(e.history_dir);
+  else
+    platform::remove_regular_files(e.history_dir,
+                                   [](const std::string& name) { return day_of_history_entry(name).has_value(); });
   (void)platform::create_private_folders(e.history_dir);
   e.days.clear();
   e.dirty_days.clear();

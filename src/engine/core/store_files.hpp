@@ -20,14 +20,16 @@ void save(engine::Engine& e);
 
 // outbox.json as a list of sessions; a file in the older form (a list of
 // spans) is regrouped into sessions with the loaded state's session gap.
-// Anything else gives an empty outbox. Sessions without spans are dropped.
-std::vector<Session> load_outbox(const std::filesystem::path& data_dir, const State& state);
+// Anything else gives an empty outbox, and a file of neither form is kept as a
+// copy made at `now`. Sessions without spans are dropped.
+std::vector<Session> load_outbox(const std::filesystem::path& data_dir, const State& state, std::int64_t now);
 
 // Keeps in the day cache only today and the days still waiting to be written.
 void trim_days(engine::Engine& e, std::int64_t now);
 
-// Deletes every day file and empties the day cache; the running span, the
-// sessions and the outbox stay as they are, and nothing is saved.
+// Deletes every day file (with the temporary files and kept copies) and
+// empties the day cache; the running span, the sessions and the outbox stay
+// as they are, and nothing is saved. Files the program did not write stay.
 void clear_history(engine::Engine& e);
 
 }  // namespace store

@@ -238,7 +238,8 @@ struct Web::Impl {
   WebKitUserContentManager* content = nullptr;
   WebKitWebView* view = nullptr;
   std::string csp;
-  guint page_out = 0;  // the engine's pages handed back soon after a release
+  PageAddress address;  // where the view is built: where the page was, after a rest
+  guint page_out = 0;   // the engine's pages handed back soon after a release
 
   static void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -351,9 +352,11 @@ struct Web::Impl {
 };
 
 Web::Web(App& app, std::function<void()> start_drag)
-    : impl_(new Impl{app, std::move(start_drag)}), automation_(automation_requested()) {
-  impl_->csp = content_security_policy(app.context());
-}
+    : impl_(new Impl{.app = app,
+                     .start_drag = std::move(start_drag),
+                     .csp = content_security_policy(app.context()),
+                     .address = PageAddress(page_url(app.context().window))}),
+      automation_(automation_requested()) {}
 
 // The context and its content manager are built with the view and let go
 // with it: the context owns the network process, which would otherwise stay
@@ -407,7 +410,7 @@ GtkWidget* Web::create_view(std::function<void()> close_window) {
   // from the page.
   g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_);
   impl_->view = view;
-  if (!automation_) webkit_web_view_load_uri(view, page_url(impl_->app.context().window).c_str());
+  if (!automation_) webkit_web_view_load_uri(view, impl_->address.next().c_str());
   return GTK_WIDGET(view);
 }
 
@@ -415,6 +418,8 @@ bool Web::release_view() {
   // A WebDriver session holds the view it was given.
   if (automation_ || !impl_->view) return false;
   GtkWidget* view = GTK_WIDGET(impl_->view);
+  const char* at = webkit_web_view_get_uri(impl_->view);
+  impl_->address.left_at(at ? std::optional<std::string_view>(at) : std::nullopt);
   impl_->view = nullptr;
   // Its parent's reference goes with it, and with the view its web process;
   // with the context its network process.

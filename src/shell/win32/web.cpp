@@ -31,7 +31,10 @@ COLORREF colour_of(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xff, (rgb >> 8
 }  // namespace
 
 Web::Web(App& app, std::function<void(const std::string&)> open_url, std::chrono::milliseconds release_delay)
-    : app_(app), open_url_(std::move(open_url)), release_delay_(release_delay) {}
+    : app_(app),
+      open_url_(std::move(open_url)),
+      release_delay_(release_delay),
+      address_(page_url(app.context().window)) {}
 
 Web::~Web() {
   if (font_) DeleteObject(font_);
@@ -60,6 +63,7 @@ void Web::create_view(HWND parent) {
 void Web::release_page() {
   // Closes the view and lets go of the runtime's objects, a creation still
   // under way included; the runtime's processes end once nothing holds them.
+  if (host_) address_.left_at(host_->source());
   host_.reset();
   // The notice stays: it tries the runtime again when the window comes back.
   if (state_ != State::notice) state_ = State::resting;
@@ -84,7 +88,7 @@ void Web::start_page() {
   };
   events.open_url = open_url_;
   events.move_window = [this] { PostMessageW(parent_, kMoveMessage, 0, 0); };
-  host_ = WebView2Host::start(app_, parent_, std::move(events));
+  host_ = WebView2Host::start(app_, parent_, address_.next(), std::move(events));
 }
 
 void Web::show_notice(bool shown) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "shell/minimized_rest.hpp"
+#include "shell/navigation.hpp"
 
 namespace shell {
 class App;
@@ -75,6 +76,7 @@ class Web {
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   State state_ = State::starting;
+  PageAddress address_;  // where the page opens: where it was, after a rest
   std::unique_ptr<WebView2Host> host_;
   std::unique_ptr<Rest> rest_;
 };

@@ -152,7 +152,8 @@ struct Controller {
 struct WebViewSlots {
   UnknownSlots<WebView> unknown;
   HRESULT(STDMETHODCALLTYPE* get_Settings)(WebView* self, Settings** settings);
-  Slot get_Source;
+  // The top document's address, which the caller frees with CoTaskMemFree.
+  HRESULT(STDMETHODCALLTYPE* get_Source)(WebView* self, LPWSTR* uri);
   HRESULT(STDMETHODCALLTYPE* Navigate)(WebView* self, LPCWSTR uri);
   Slot NavigateToString;
   HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)(WebView* self, NavigationStartingHandler* handler,
@@ -358,6 +359,7 @@ static_assert(VEMLO_WV2_SLOT(ControllerSlots, Close) == 24);
 static_assert(VEMLO_WV2_SLOT(ControllerSlots, get_CoreWebView2) == 25);
 static_assert(VEMLO_WV2_SLOT(ControllerSlots, put_DefaultBackgroundColor) == 27);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, get_Settings) == 3);
+static_assert(VEMLO_WV2_SLOT(WebViewSlots, get_Source) == 4);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, Navigate) == 5);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, add_NavigationStarting) == 7);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, AddScriptToExecuteOnDocumentCreated) == 27);

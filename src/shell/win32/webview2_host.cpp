@@ -102,6 +102,7 @@ constexpr BOOL kDevTools = TRUE;
 struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   App& app;
   HWND parent;
+  std::string start_address;  // the address the view navigates to
   Events events;
   std::string csp;
   Environment* environment = nullptr;
@@ -109,7 +110,12 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   WebView* view = nullptr;
   bool over = false;  // failed, or closed
 
-  Impl(App& a, HWND p, Events e) : app(a), parent(p), events(std::move(e)), csp(content_security_policy(a.context())) {}
+  Impl(App& a, HWND p, std::string at, Events e)
+      : app(a),
+        parent(p),
+        start_address(std::move(at)),
+        events(std::move(e)),
+        csp(content_security_policy(a.context())) {}
 
   ~Impl() {
     if (controller) controller->vtbl->Close(controller);  // before the window goes
@@ -202,7 +208,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     GetClientRect(parent, &client);
     controller->vtbl->put_Bounds(controller, client);
     controller->vtbl->put_IsVisible(controller, TRUE);
-    if (FAILED(view->vtbl->Navigate(view, widen(page_url(app.context().window)).c_str()))) return fail();
+    if (FAILED(view->vtbl->Navigate(view, widen(start_address).c_str()))) return fail();
     if (events.ready) events.ready();
   }
 
@@ -326,8 +332,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   }
 };
 
-std::unique_ptr<WebView2Host> WebView2Host::start(App& app, HWND parent, Events events) {
-  auto impl = std::make_shared<Impl>(app, parent, std::move(events));
+std::unique_ptr<WebView2Host> WebView2Host::start(App& app, HWND parent, std::string address, Events events) {
+  auto impl = std::make_shared<Impl>(app, parent, std::move(address), std::move(events));
   std::unique_ptr<WebView2Host> host(new WebView2Host(impl));
   impl->begin();
   return host;
@@ -342,5 +348,13 @@ void WebView2Host::resize(int width, int height) {
 }
 
 void WebView2Host::post(std::string_view json) { impl_->post(json); }
+
+std::optional<std::string> WebView2Host::source() const {
+  // The page keeps its place in the address without a navigation
+  // (history.replaceState); the view's source follows it.
+  WebView* view = impl_->view;
+  if (!view || impl_->over) return std::nullopt;
+  return take_text([view](LPWSTR* uri) { return view->vtbl->get_Source(view, uri); });
+}
 
 }  // namespace shell::win32

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,9 @@ class WebView2Host {
   };
 
   // Starts at once; each outcome arrives through `events` on the main thread,
-  // perhaps before the constructor returns. `parent` is the main window.
-  static std::unique_ptr<WebView2Host> start(App& app, HWND parent, Events events);
+  // perhaps before the constructor returns. `parent` is the main window; the
+  // view opens `address`, a document of the page's origin.
+  static std::unique_ptr<WebView2Host> start(App& app, HWND parent, std::string address, Events events);
   WebView2Host(const WebView2Host&) = delete;
   WebView2Host& operator=(const WebView2Host&) = delete;
   ~WebView2Host();
@@ -39,6 +41,8 @@ class WebView2Host {
   void resize(int width, int height);
   // Posts a message to the page; the main thread only.
   void post(std::string_view json);
+  // The address of the document the view shows; nothing before there is a view.
+  std::optional<std::string> source() const;
 
   struct Impl;
 

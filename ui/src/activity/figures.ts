@@ -1,7 +1,7 @@
 // The figures of one shown day: spans cut to the day, the active total, the
 // apps list with its categories, and the words that describe the running span.
 
-import type { ClippedSpan, Span } from '../types';
+import type { Block, BlocksState, ClippedSpan, Span } from '../types';
 import type { ShownDay } from '../format';
 
 /** Each span cut to the day; a span with nothing left inside the day is dropped. */
@@ -13,6 +13,15 @@ export function clipToDay(spans: readonly Span[], day: ShownDay): ClippedSpan[] 
     if (end > start) out.push({ span, start, end });
   }
   return out;
+}
+
+/**
+ * The blocks the day shows: the account's when it answered, the ones grouped
+ * here (`local`) when it could not be had, none while loading.
+ */
+export function shownBlocks(blocks: BlocksState, local: Block[]): Block[] {
+  if (blocks.kind === 'ok') return Array.isArray(blocks.answer.blocks) ? blocks.answer.blocks : [];
+  return blocks.kind === 'error' ? local : [];
 }
 
 export const activeTotal = (clipped: readonly ClippedSpan[]) => clipped.reduce((sum, c) => sum + (c.end - c.start), 0);

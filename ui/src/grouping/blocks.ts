@@ -168,6 +168,8 @@ function joinSameLead(groups: Group[]): Group[] {
 
 const roundMinutes = (ms: number) => Math.round(ms / MINUTE);
 
+const isLive = (end: number, now: number) => now - end <= LIVE_MS;
+
 function toBlock(g: Group, now: number): Block & { activeMs: number } {
   const active = activeTime(g.pieces);
   const clues = [...addClueTimes(new Map(), g.pieces, false).values()]
@@ -206,7 +208,7 @@ function toBlock(g: Group, now: number): Block & { activeMs: number } {
     startedAt: new Date(start).toISOString(),
     endedAt: new Date(end).toISOString(),
     minutes: roundMinutes(active),
-    live: now - end <= LIVE_MS,
+    live: isLive(end, now),
     title,
     clues: clues.slice(0, 6).map((c) => ({ kind: c.clue.kind, label: c.clue.label, minutes: roundMinutes(c.time) })),
     apps: apps.slice(0, 4).map((a) => ({ name: a.name, minutes: roundMinutes(a.time) })),
@@ -224,4 +226,14 @@ export function localBlocks(spans: readonly ClippedSpan[], now: number): Block[]
     .filter((b) => b.activeMs >= SHORTEST_BLOCK_MS)
     .sort((a, b) => Date.parse(a.startedAt) - Date.parse(b.startedAt))
     .map(({ activeMs: _activeMs, ...block }) => block);
+}
+
+/**
+ * The blocks with their live flags as of `now`: a block grouped a while ago
+ * stops running five minutes after its end although its spans stay the same.
+ * The same list when no flag changed.
+ */
+export function liveAsOf(blocks: Block[], now: number): Block[] {
+  const flips = (b: Block) => b.live !== isLive(Date.parse(b.endedAt), now);
+  return blocks.some(flips) ? blocks.map((b) => (flips(b) ? { ...b, live: !b.live } : b)) : blocks;
 }

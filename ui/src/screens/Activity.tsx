@@ -1,13 +1,11 @@
 // The Activity tab: one local day with what runs now, the day's total and
 // timeline, and the day as blocks or as apps.
 import Box from '@mui/material/Box';
-import type { BlocksState } from '../App';
 import { act } from '../bridge';
-import { activeTotal, clipToDay } from '../activity/figures';
+import { activeTotal } from '../activity/figures';
 import { dayName, duration, minutesText, type ShownDay } from '../format';
-import { localBlocks } from '../grouping/blocks';
 import type { ListMode } from '../listMode';
-import type { Block, Snapshot, Span } from '../types';
+import type { Block, BlocksState, ClippedSpan, Snapshot } from '../types';
 import { Button, Card, Label, Muted, Segmented } from '../ui/controls';
 import { ChevronLeft, ChevronRight } from '../ui/icons';
 import { color, figures } from '../ui/theme';
@@ -20,14 +18,16 @@ export const NOTE_UNREACHABLE = 'vemlo cannot be reached: blocks from this compu
 
 interface Props {
   snapshot: Snapshot;
-  now: number;
   day: ShownDay;
   dayOffset: number;
   onDayOffset: (offset: number) => void;
   listMode: ListMode;
   onListMode: (mode: ListMode) => void;
-  spans: Span[];
+  /** The day's spans cut to the day. */
+  clipped: ClippedSpan[];
   blocks: BlocksState;
+  /** The blocks the day shows, the account's or grouped here. */
+  shown: Block[];
 }
 
 function DaySwitcher({ day, offset, onOffset }: { day: ShownDay; offset: number; onOffset: (o: number) => void }) {
@@ -100,17 +100,8 @@ function ActiveCard({
   );
 }
 
-export function Activity({ snapshot, now, day, dayOffset, onDayOffset, listMode, onListMode, spans, blocks }: Props) {
-  const clipped = clipToDay(spans, day);
+export function Activity({ snapshot, day, dayOffset, onDayOffset, listMode, onListMode, clipped, blocks, shown }: Props) {
   const total = activeTotal(clipped);
-  const shown: Block[] =
-    blocks.kind === 'ok'
-      ? Array.isArray(blocks.answer.blocks)
-        ? blocks.answer.blocks
-        : []
-      : blocks.kind === 'error'
-        ? localBlocks(clipped, now)
-        : [];
   const isToday = dayOffset === 0;
   const empty = clipped.length === 0 && shown.length === 0;
   return (

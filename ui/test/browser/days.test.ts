@@ -40,6 +40,22 @@ describe('days and blocks', () => {
     await run.close();
   });
 
+  it('stops drawing a block as running at the first refresh after it stopped, within the minute', async () => {
+    const run = await open(env, { state: snapshot({ open: openSpan }), days: { [TODAY]: daySpans } });
+    const page = run.page;
+    const firstRow = async () => (await page.getByTestId('block-row').first().innerText()).split('\n')[0];
+    await until(firstRow, (t) => t === '13:00 – now');
+    expect(await page.getByTestId('now-title').innerText()).toBe('acme/app');
+    // The last work ended at 13:55, so it runs until 14:00:00 and no later.
+    // The refresh at 14:00:30 brings the same answers in the same minute.
+    await page.clock.runFor(30_000);
+    // Its new snapshot asks for the day's spans once the frame is drawn (or left).
+    await until(() => run.calls('day'), (c) => c.length === 2);
+    expect(await firstRow()).toBe('13:00 – 13:55');
+    expect(await page.getByTestId('now-title').innerText()).toBe('Terminal');
+    await run.close();
+  });
+
   it('says the server cannot be reached for any other failure, and shows no note without spans', async () => {
     const run = await open(env, {
       state: snapshot({ connection }),

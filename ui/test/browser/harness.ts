@@ -169,7 +169,7 @@ export interface PageRun {
 export async function open(
   { browser, served }: Env,
   fx: Fixtures,
-  opts: { now?: number; storage?: Record<string, string>; path?: string } = {},
+  opts: { now?: number; storage?: Record<string, string>; path?: string; realClock?: boolean } = {},
 ): Promise<PageRun> {
   const context = await browser.newContext({
     viewport: { width: 440, height: 720 },
@@ -182,8 +182,12 @@ export async function open(
   const page = await context.newPage();
   // The page's time stands still until a test moves it on.
   // (installed a minute early: the fake clock runs until it is paused, and a busy machine is slow)
-  await page.clock.install({ time: (opts.now ?? NOW) - 60_000 });
-  await page.clock.pauseAt(opts.now ?? NOW);
+  // The fake clock stands in for all of `performance`, so a test that needs
+  // the page's own navigation record keeps the real clock.
+  if (!opts.realClock) {
+    await page.clock.install({ time: (opts.now ?? NOW) - 60_000 });
+    await page.clock.pauseAt(opts.now ?? NOW);
+  }
   if (opts.storage) {
     await page.addInitScript((items: Record<string, string>) => {
       for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { localBlocks } from '../../src/grouping/blocks';
+import { liveAsOf, localBlocks } from '../../src/grouping/blocks';
 import { cluesOf, issueKey, repoClue, toInput } from '../../src/grouping/clues';
 import { registrableDomain } from '../../src/grouping/domain';
 import { MIN, T0, at, clipped, page, repo, span } from './spans';
@@ -244,6 +244,21 @@ describe('local blocks', () => {
   ])('a block that ended %d minutes ago is live: %s', (ago, live) => {
     const [block] = blocksOf([at(0, 20, repo('app'))], T0 + (20 + ago) * MIN);
     expect(block.live).toBe(live);
+  });
+
+  it('follows the clock with the live flags of blocks grouped earlier, and only with those', () => {
+    // two blocks grouped at 09:50, ending 09:20 and 09:47:30: the second runs then
+    const grouped = blocksOf([at(0, 20, repo('app')), span({ from: T0 + 35 * MIN, to: T0 + 47.5 * MIN, ...repo('lib') })], T0 + 50 * MIN);
+    expect(grouped.map((b) => b.live)).toEqual([false, true]);
+    expect(liveAsOf(grouped, T0 + 52.5 * MIN)).toBe(grouped);
+    // half a minute into the minute it stops: the minute alone would not tell
+    const later = liveAsOf(grouped, T0 + 52.5 * MIN + 1);
+    expect(later.map((b) => b.live)).toEqual([false, false]);
+    expect(later[0]).toBe(grouped[0]);
+    expect(later[1]).toEqual({ ...grouped[1], live: false });
+    // as grouped afresh at that time
+    expect(later).toEqual(blocksOf([at(0, 20, repo('app')), span({ from: T0 + 35 * MIN, to: T0 + 47.5 * MIN, ...repo('lib') })], T0 + 52.5 * MIN + 1));
+    expect(liveAsOf(later, T0 + 50 * MIN)).toEqual(grouped);
   });
 
   it('cuts work at the 5-minute slots of the epoch', () => {
