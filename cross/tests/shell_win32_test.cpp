@@ -1,9 +1,11 @@
 // The Windows shell layer's own rules and facilities under Wine: which
 // addresses go to the shell, menu and tooltip texts, the Run value, the data
-// folder, and the dialogs found by title and answered by their buttons.
+// folder, the tray icon, and the dialogs found by title and answered by
+// their buttons.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "shell/assets.hpp"
 #include "shell/win32/desktop.hpp"
 #include "shell/win32/dialogs.hpp"
 #include "shell/win32/folders.hpp"
+#include "shell/win32/main_loop.hpp"
 #include "shell/win32/tray.hpp"
 
 namespace {
@@ -68,6 +72,36 @@ TEST(RunValue, WrittenReadBackAndRemoved) {
             ERROR_FILE_NOT_FOUND);
   // Removing what is not there is no failure.
   EXPECT_TRUE(shell::win32::write_run_value(name, std::nullopt));
+}
+
+// An update's installer ends the program, often from the thread of the
+// dialog's answer; the notification area would keep the icon of the ended
+// program, so it goes first, on the main thread, before the call returns.
+TEST(TrayIcon, TakenAwayFromAnotherThreadBeforeTheCallReturns) {
+  ASSERT_TRUE(shell::win32::start_main_loop("vemlo shell test tray"));
+  shell::win32::Desktop desktop("vemlo shell test");
+  ASSERT_EQ(desktop.create_tray({shell::kTrayIconPng, shell::kTrayIconPngSize}, "vemlo"), "");
+  // Changing the icon's tooltip succeeds only while the notification area holds it.
+  const auto shown = [] {
+    NOTIFYICONDATAW d{};
+    d.cbSize = sizeof d;
+    d.hWnd = shell::win32::message_window();
+    d.uID = 1;
+    d.uFlags = NIF_TIP;
+    return Shell_NotifyIconW(NIM_MODIFY, &d) != FALSE;
+  };
+  ASSERT_TRUE(shown());
+  std::atomic<bool> shown_after{true};
+  std::thread installer([&] {
+    desktop.remove_tray();
+    shown_after = shown();
+    desktop.exit(0);
+  });
+  // The main thread is busy a while before it serves the request.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(shell::win32::run_main_loop(), 0);
+  installer.join();
+  EXPECT_FALSE(shown_after);
 }
 
 TEST(DataFolder, TheRoamingFolderThenTheIdentifier) {
