@@ -56,6 +56,10 @@ class Platform {
   virtual Window* main_window() = 0;
   // Ends the event loop; the exit event follows.
   virtual void exit(int code) = 0;
+  // Takes the tray icon away before something else ends the process under
+  // it, and returns once it is gone. A toolkit whose icon goes with its
+  // process needs nothing here.
+  virtual void remove_tray() {}
 };
 
 // Message dialogs: never modal to the caller, answers come on the main loop.

@@ -3,6 +3,9 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -14,6 +17,8 @@
 namespace shell::win32 {
 
 namespace {
+
+constexpr std::chrono::seconds kTrayRemovalWait{2};
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -87,6 +92,20 @@ void Desktop::set_launch_at_login(bool enabled) {
   if (const auto program = updater::program_path()) {
     write_run_value(name, widen(run_entry_command(narrow(program->native()))));
   }
+}
+
+void Desktop::remove_tray() {
+  if (on_main_thread()) {
+    tray_.remove();
+    return;
+  }
+  auto removed = std::make_shared<std::promise<void>>();
+  auto done = removed->get_future();
+  on_main_loop([this, removed] {
+    tray_.remove();
+    removed->set_value();
+  });
+  done.wait_for(kTrayRemovalWait);
 }
 
 void Desktop::exit(int code) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -123,6 +124,10 @@ int run() {
   static Program p;  // reached from window procedures until the process ends
   p.args = command_line();
   Context context = build_context();
+  if (std::ranges::find(p.args, kUninstallArg) != p.args.end()) {
+    win32::Desktop(context.product_name).set_launch_at_login(false);
+    return 0;
+  }
 
   // One instance per session: the mutex lives in the session's namespace
   // and stays held until the process ends.
