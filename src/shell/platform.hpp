@@ -1,6 +1,7 @@
 // What the portable shell asks of the desktop toolkit. The toolkit layer
-// (gtk/ on Linux) implements these; tests use fakes. Every operation may be
-// called from any thread: the toolkit layer carries it out on its main loop.
+// (gtk/ on Linux, win32/ on Windows) implements these; tests use fakes. Every
+// operation may be called from any thread: the toolkit layer carries it out on
+// its main loop.
 // Failures are dropped inside the layer, as the shell's callers expect.
 #pragma once
 
