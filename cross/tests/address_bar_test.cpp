@@ -13,11 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "observe/windows.hpp"
+#include "observe/windows/address_bar.hpp"
+#include "observe/windows/foreground.hpp"
 
 namespace {
 
-namespace win = observe::windows;
+namespace observer = observe::windows;
 namespace uia = observe::windows::uia;
 
 // What a window's automation tree does, changed by the tests between reads.
@@ -236,7 +237,7 @@ class AddressBar : public ::testing::Test {
   void SetUp() override {
     world_.windows[kFirst].value = L"https://example.com/one";
     world_.windows[kSecond].value = L"https://example.org/two";
-    reader_ = std::make_unique<win::AddressBarState>(
+    reader_ = std::make_unique<observer::AddressBarState>(
         [this](uia::IUIAutomation** out) {
           ++world_.creations;
           *out = new FakeAutomation(world_);
@@ -253,7 +254,7 @@ class AddressBar : public ::testing::Test {
   std::set<HWND> hung_;
   std::uint64_t now_ms_ = 1'000'000;
   World world_;
-  std::unique_ptr<win::AddressBarState> reader_;
+  std::unique_ptr<observer::AddressBarState> reader_;
 };
 
 TEST_F(AddressBar, SearchesTheEditElementOnceAndReadsItEverySample) {
@@ -271,7 +272,7 @@ TEST_F(AddressBar, SearchesTheEditElementOnceAndReadsItEverySample) {
   EXPECT_EQ(world_.parent_steps, 2);  // up to its toolbar, once
   EXPECT_EQ(world_.pattern_ids, (std::vector<int>{10002, 10002}));
   EXPECT_TRUE(world_.pattern_iid_right);
-  EXPECT_EQ(reader_->automation(), win::AddressBarState::Automation::ready);
+  EXPECT_EQ(reader_->automation(), observer::AddressBarState::Automation::ready);
 }
 
 TEST_F(AddressBar, AnotherWindowReplacesTheCachedElement) {
@@ -360,7 +361,7 @@ TEST_F(AddressBar, AFailedSearchIsNotRetriedAndLeavesTheCacheAlone) {
   EXPECT_EQ(world_.handle_lookups, 2);
   world_.windows[kSecond] = {};
   world_.windows[kSecond].finds_nothing = true;
-  now_ms_ += win::kNoFieldRetryMs;
+  now_ms_ += observer::kNoFieldRetryMs;
   EXPECT_EQ(read(kSecond), std::nullopt);
   EXPECT_EQ(world_.handle_lookups, 3);
   EXPECT_EQ(read(kFirst), "https://example.com/one");
@@ -402,7 +403,7 @@ TEST_F(AddressBar, AWindowWithoutAnAddressFieldIsSearchedAgainOnlyAfterAWhile) {
   world_.windows[kSecond].field_ancestors = {uia::UIA_DocumentControlTypeId};
   EXPECT_EQ(read(kSecond), std::nullopt);
   EXPECT_EQ(world_.handle_lookups, 1);
-  now_ms_ += win::kNoFieldRetryMs - 1;
+  now_ms_ += observer::kNoFieldRetryMs - 1;
   EXPECT_EQ(read(kSecond), std::nullopt);
   EXPECT_EQ(world_.handle_lookups, 1);  // not searched every second
   EXPECT_EQ(read(kFirst), "https://example.com/one");
@@ -464,11 +465,11 @@ class HungWindow {
 TEST(HungWindows, AreToldFromAnsweringOnesWithoutWaitingForThem) {
   HungWindow hung(L"Hung - Google Chrome");
   ASSERT_NE(hung.get(), nullptr);
-  EXPECT_FALSE(win::window_answers(hung.get()));
+  EXPECT_FALSE(observer::window_answers(hung.get()));
   const HWND answering = CreateWindowExW(0, L"STATIC", L"answers", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
                                          nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(answering, nullptr);
-  EXPECT_TRUE(win::window_answers(answering));
+  EXPECT_TRUE(observer::window_answers(answering));
   DestroyWindow(answering);
 }
 
@@ -476,7 +477,7 @@ TEST(HungWindows, AreToldFromAnsweringOnesWithoutWaitingForThem) {
 TEST(HungWindows, TheTitleIsReadWithoutAskingTheWindow) {
   HungWindow hung(L"Hung - Google Chrome");
   ASSERT_NE(hung.get(), nullptr);
-  EXPECT_EQ(win::window_title(hung.get()), "Hung - Google Chrome");
+  EXPECT_EQ(observer::window_title(hung.get()), "Hung - Google Chrome");
 }
 
 TEST(HungWindows, TheAddressBarOfAHungWindowIsNotRead) {
@@ -485,7 +486,7 @@ TEST(HungWindows, TheAddressBarOfAHungWindowIsNotRead) {
   World world;
   world.windows[hung.get()].value = L"https://example.com/";
   {
-    win::AddressBarState reader([&world](uia::IUIAutomation** out) {
+    observer::AddressBarState reader([&world](uia::IUIAutomation** out) {
       *out = new FakeAutomation(world);
       return S_OK;
     });
@@ -507,17 +508,17 @@ TEST(AddressBarAutomation, AFailedCreationIsFinal) {
   };
   for (const auto& c : cases) {
     int calls = 0;
-    win::AddressBarState reader(
+    observer::AddressBarState reader(
         [&](uia::IUIAutomation** out) {
           ++calls;
           *out = nullptr;
           return c.result;
         },
         [](HWND) { return true; });  // the stand-in windows all answer
-    EXPECT_EQ(reader.automation(), win::AddressBarState::Automation::not_created);
+    EXPECT_EQ(reader.automation(), observer::AddressBarState::Automation::not_created);
     for (HWND window : {kFirst, kSecond, kFirst}) EXPECT_EQ(reader.read(window), std::nullopt) << c.what;
     EXPECT_EQ(calls, 1) << c.what;
-    EXPECT_EQ(reader.automation(), win::AddressBarState::Automation::unavailable) << c.what;
+    EXPECT_EQ(reader.automation(), observer::AddressBarState::Automation::unavailable) << c.what;
   }
 }
 

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "observe/windows.hpp"
+#include "observe/windows/consent_store.hpp"
+#include "observe/windows/sampler.hpp"
+#include "win/reg_key.hpp"
+#include "win/wide.hpp"
 
 namespace {
 
-namespace win = observe::windows;
+namespace observer = observe::windows;
 using Names = std::vector<std::string>;
 
 // The tests' own last start of the computer, a FILETIME in 2024; entries
@@ -64,7 +67,7 @@ class ConsentStore : public ::testing::Test {
     set_qword(key.get(), L"LastUsedTimeStart", kSomeTime);
     set_qword(key.get(), L"LastUsedTimeStop", in_use ? 0 : kSomeTime + 1);
   }
-  observe::MicUse read() const { return win::read_consent_store(HKEY_CURRENT_USER, store_, kBoot); }
+  observe::MicUse read() const { return observer::read_consent_store(HKEY_CURRENT_USER, store_, kBoot); }
 
   std::wstring base_, store_;
 };
@@ -102,8 +105,8 @@ TEST_F(ConsentStore, ReadQwordAcceptsOnlyEightByteQwords) {
       {L"missing", std::nullopt, ERROR_FILE_NOT_FOUND},
   };
   for (const auto& c : cases) {
-    const auto got = win::read_qword(key.get(), c.name);
-    const std::string name = win::from_utf16(c.name);
+    const auto got = observer::read_qword(key.get(), c.name);
+    const std::string name = win::narrow(c.name);
     if (c.value) {
       ASSERT_TRUE(got.has_value()) << name << ": error " << got.error();
       EXPECT_EQ(*got, *c.value) << name;
@@ -114,12 +117,12 @@ TEST_F(ConsentStore, ReadQwordAcceptsOnlyEightByteQwords) {
   }
 }
 
-TEST_F(ConsentStore, OpenSubkeyReportsTheSystemsError) {
+TEST_F(ConsentStore, OpeningAKeyReportsTheSystemsError) {
   create(L"present");
-  const auto store = win::open_subkey(HKEY_CURRENT_USER, store_);
+  const auto store = win::RegKey::open(HKEY_CURRENT_USER, store_);
   ASSERT_TRUE(store.has_value());
-  EXPECT_TRUE(win::open_subkey(store->get(), L"present").has_value());
-  const auto missing = win::open_subkey(store->get(), L"absent");
+  EXPECT_TRUE(win::RegKey::open(store->get(), L"present").has_value());
+  const auto missing = win::RegKey::open(store->get(), L"absent");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), ERROR_FILE_NOT_FOUND);
 }
@@ -151,9 +154,9 @@ TEST_F(ConsentStore, EntryIsInUseOnlyWhileStartedAndNotStopped) {
     if (c.stop_as_dword) set(key.get(), L"LastUsedTimeStop", REG_DWORD, &dword_zero, sizeof dword_zero);
     if (c.start_as_dword) set(key.get(), L"LastUsedTimeStart", REG_DWORD, &dword_zero, sizeof dword_zero);
     observe::MicUse mic;
-    win::mic_in_use(mic, key.get(), "C:#Apps#zoom.exe", kBoot);
-    EXPECT_EQ(mic.in_use, c.in_use) << win::from_utf16(c.name);
-    EXPECT_EQ(mic.sorted_apps(), c.in_use ? Names{"zoom.exe"} : Names{}) << win::from_utf16(c.name);
+    observer::mic_in_use(mic, key.get(), "C:#Apps#zoom.exe", kBoot);
+    EXPECT_EQ(mic.in_use, c.in_use) << win::narrow(c.name);
+    EXPECT_EQ(mic.sorted_apps(), c.in_use ? Names{"zoom.exe"} : Names{}) << win::narrow(c.name);
   }
 }
 
@@ -216,7 +219,7 @@ TEST_F(ConsentStore, ChildNamesThatAreNotValidUtf16AreSkipped) {
 }
 
 TEST_F(ConsentStore, TheComputersLastStartIsBeforeNowAndAfter2024) {
-  const std::uint64_t boot = win::last_boot_time();
+  const std::uint64_t boot = observer::last_boot_time();
   EXPECT_LE(boot, filetime_now());
   EXPECT_GT(boot, kBoot);
 }
@@ -230,7 +233,7 @@ TEST_F(ConsentStore, TheSamplerReportsWhatTheStoreSays) {
     set_qword(key.get(), L"LastUsedTimeStart", std::wstring_view(name).ends_with(L"crashed.exe") ? kSomeTime : now);
     set_qword(key.get(), L"LastUsedTimeStop", 0);
   }
-  auto sampler = win::make_sampler({HKEY_CURRENT_USER, store_, win::create_system_automation});
+  auto sampler = observer::make_sampler({HKEY_CURRENT_USER, store_, observer::create_system_automation});
   const observe::Observation obs = sampler->sample();
   EXPECT_TRUE(obs.mic_in_use);
   EXPECT_EQ(obs.mic_apps, (Names{"slack.exe", "zoom.exe"}));

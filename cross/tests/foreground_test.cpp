@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "observe/platform.hpp"
-#include "observe/windows.hpp"
+#include "observe/windows/foreground.hpp"
+#include "observe/windows/sampler.hpp"
+#include "win/wide.hpp"
 
 namespace {
 
-namespace win = observe::windows;
+namespace observer = observe::windows;
 namespace uia = observe::windows::uia;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -70,7 +72,7 @@ std::string hex(HRESULT hr) {
   return text;
 }
 
-win::SamplerOptions options(win::AutomationFactory create = win::create_system_automation) {
+observer::SamplerOptions options(observer::AutomationFactory create = observer::create_system_automation) {
   return {HKEY_CURRENT_USER, kNoConsentStore, std::move(create)};
 }
 
@@ -151,7 +153,7 @@ class ChildWindow {
 TEST(Foreground, TitleExeAndAppOfThisProcessesWindow) {
   OwnWindow window(L"first");
   ASSERT_NE(window.get(), nullptr);
-  auto sampler = win::make_sampler(options());
+  auto sampler = observer::make_sampler(options());
   struct Case {
     std::wstring title;
     std::string want;
@@ -174,17 +176,17 @@ TEST(Foreground, TitleExeAndAppOfThisProcessesWindow) {
     EXPECT_EQ(obs.page_title, std::nullopt);
     EXPECT_TRUE(obs.can_read_titles);
   }
-  EXPECT_EQ(win::window_title(window.get()), std::string(511, 'x'));
+  EXPECT_EQ(observer::window_title(window.get()), std::string(511, 'x'));
 }
 
 TEST(Foreground, AnUntitledWindowHasNoTitleButItsProgram) {
   OwnWindow window(L"");
   ASSERT_NE(window.get(), nullptr);
-  auto sampler = win::make_sampler(options());
+  auto sampler = observer::make_sampler(options());
   const auto obs = sample_until(*sampler, [](const observe::Observation& o) { return o.exe == kOwnExe; });
   EXPECT_EQ(obs.exe, kOwnExe);
   EXPECT_EQ(obs.title, std::nullopt);
-  EXPECT_EQ(win::window_title(window.get()), std::nullopt);
+  EXPECT_EQ(observer::window_title(window.get()), std::nullopt);
 }
 
 TEST(Foreground, WindowsOfOtherProgramsAreNamedByTheirExecutable) {
@@ -205,7 +207,7 @@ TEST(Foreground, WindowsOfOtherProgramsAreNamedByTheirExecutable) {
   };
   for (const auto& c : cases) {
     int creations = 0;
-    auto sampler = win::make_sampler(options([&](uia::IUIAutomation** out) {
+    auto sampler = observer::make_sampler(options([&](uia::IUIAutomation** out) {
       ++creations;
       *out = nullptr;
       return REGDB_E_CLASSNOTREG;
@@ -216,7 +218,7 @@ TEST(Foreground, WindowsOfOtherProgramsAreNamedByTheirExecutable) {
     obs = sampler->sample();  // a second browser sample: creation is not tried again
     EXPECT_EQ(obs.exe, c.exe);
     EXPECT_EQ(obs.app, c.app) << c.exe;
-    EXPECT_EQ(obs.title, win::from_utf16(c.title)) << c.exe;
+    EXPECT_EQ(obs.title, win::narrow(c.title)) << c.exe;
     EXPECT_EQ(obs.browser, c.browser) << c.exe;
     EXPECT_EQ(obs.page_title, c.page_title) << c.exe;
     EXPECT_EQ(obs.url, std::nullopt) << c.exe;
@@ -237,13 +239,13 @@ TEST(FrameHost, OnlyTheSystemsFrameHostIsOne) {
       {"C:\\Apps\\ApplicationFrameHost.exe.exe", false},
       {"C:\\Windows\\explorer.exe", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(win::is_frame_host(c.image), c.frame_host) << c.image;
+  for (const auto& c : cases) EXPECT_EQ(observer::is_frame_host(c.image), c.frame_host) << c.image;
 }
 
 // A store app's frame: a top-level window of one process holding the app's
 // core window, a child window of another.
 TEST(FrameHost, TheHostedWindowsProcessIsTheProgram) {
-  auto sampler = win::make_sampler(options());
+  auto sampler = observer::make_sampler(options());
   ChildWindow frame(L"ApplicationFrameHost.exe", L"Calculator", L"");
   ASSERT_TRUE(frame.started());
   auto obs = sample_until(*sampler, [](const observe::Observation& o) { return o.exe == "applicationframehost.exe"; });
@@ -253,12 +255,12 @@ TEST(FrameHost, TheHostedWindowsProcessIsTheProgram) {
   ASSERT_NE(frame_window, nullptr);
   DWORD frame_process = 0;
   GetWindowThreadProcessId(frame_window, &frame_process);
-  EXPECT_EQ(win::hosted_process(frame_window, frame_process), 0u);  // its own Edit is no app
+  EXPECT_EQ(observer::hosted_process(frame_window, frame_process), 0u);  // its own Edit is no app
 
   const HWND core = CreateWindowExW(0, L"STATIC", L"core", WS_CHILD | WS_VISIBLE, 0, 40, 100, 50, frame_window, nullptr,
                                     GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(core, nullptr);
-  EXPECT_EQ(win::hosted_process(frame_window, frame_process), GetCurrentProcessId());
+  EXPECT_EQ(observer::hosted_process(frame_window, frame_process), GetCurrentProcessId());
   obs = sample_until(*sampler, [](const observe::Observation& o) { return o.exe == kOwnExe; });
   EXPECT_EQ(obs.exe, kOwnExe);
   EXPECT_EQ(obs.app, kOwnApp);
@@ -271,9 +273,9 @@ TEST(Foreground, WithoutSystemAutomationABrowserHasNoAddressAndCreationIsNotRetr
   if (SUCCEEDED(probe)) GTEST_SKIP() << "UI Automation is available here; the address-bar test covers this system";
   int creations = 0;
   HRESULT first_result = S_OK;
-  auto sampler = win::make_sampler(options([&](uia::IUIAutomation** out) {
+  auto sampler = observer::make_sampler(options([&](uia::IUIAutomation** out) {
     ++creations;
-    first_result = win::create_system_automation(out);
+    first_result = observer::create_system_automation(out);
     return first_result;
   }));
   ChildWindow first(L"chrome.exe", L"One - Google Chrome", L"https://example.com/one");
@@ -299,7 +301,7 @@ TEST(Foreground, ReadsTheAddressBarOfABrowser) {
                  << (probe == REGDB_E_CLASSNOTREG ? ", class not registered" : "")
                  << "); the address bar cannot be read";
   }
-  auto sampler = win::make_sampler(options());
+  auto sampler = observer::make_sampler(options());
   ChildWindow child(L"chrome.exe", L"Pull requests - Google Chrome", L"https://example.com/pulls");
   ASSERT_TRUE(child.started());
   const auto obs = sample_until(*sampler, [](const observe::Observation& o) { return o.url.has_value(); });
@@ -315,13 +317,13 @@ TEST(Idle, InputResetsTheIdleTimeWhichThenGrows) {
   input.mi.dwFlags = MOUSEEVENTF_MOVE;
   ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
   pump_messages(20ms);
-  const double fresh = win::read_idle_seconds();
+  const double fresh = observer::read_idle_seconds();
   EXPECT_GE(fresh, 0.0);
   EXPECT_LT(fresh, 5.0);
   Sleep(1200);
-  const double later = win::read_idle_seconds();
+  const double later = observer::read_idle_seconds();
   EXPECT_GE(later, fresh + 1.0);
-  auto sampler = win::make_sampler(options());
+  auto sampler = observer::make_sampler(options());
   EXPECT_GE(sampler->sample().idle_seconds, later);
 }
 

@@ -5,12 +5,14 @@
 # NEWER_PACKAGE is the same program file packaged one version up. Installs
 # PACKAGE passively and checks the program, the Start-menu shortcut, the
 # uninstall entry and that the program starts; then the user's things (data
-# folder, device token, Run value); then the updater's own install step
+# folder, device token, start at login); then the updater's own install step
 # (INSTALL_CHILD) hands NEWER_PACKAGE to Windows Installer and ends with exit
-# code 0, and the package replaces the program in place and starts it again;
-# PACKAGE cannot go back over it; the uninstall removes the program and its
-# shortcut and leaves the user's things. Screenshots of the installer's
-# progress and the program go to SHOT_DIR.
+# code 0, and the package replaces the program in place and starts it again,
+# keeping start at login; PACKAGE cannot go back over it; a removal such as
+# an update makes keeps start at login; the uninstall removes the program,
+# its shortcut and its start at login, and leaves the data folder and the
+# token. Screenshots of the installer's progress and the program go to
+# SHOT_DIR.
 set -euo pipefail
 package=$1
 newer=$2
@@ -56,12 +58,18 @@ printf '{"marker":"queued"}' >"$data_dir/data/user-marker.json"
 printf '{"day":"2026-12-01"}' >"$data_dir/data/history/2026-12-01.json"
 (cd "$data_dir" && sha256sum data/user-marker.json data/history/2026-12-01.json) >"$work/data.sums"
 wine "$(winepath -w "$token_tool")" store vt_msi_token </dev/null >/dev/null 2>&1 || echo "msi_test: the token was not stored" >&2
-wine reg add "$run_key" /v 'vemlo Desktop' /d '"C:\somewhere\vemlo-desktop.exe" --hidden' /f </dev/null >/dev/null 2>&1
-user_things_stay() {
+data_and_token_stay() {
   (cd "$data_dir" && sha256sum --quiet -c "$work/data.sums") && test -f "$data_dir/data/state.json" &&
-    [ "$(wine "$(winepath -w "$token_tool")" read </dev/null 2>/dev/null)" = vt_msi_token ] &&
-    wine reg query "$run_key" /v 'vemlo Desktop' </dev/null >/dev/null 2>&1
+    [ "$(wine "$(winepath -w "$token_tool")" read </dev/null 2>/dev/null)" = vt_msi_token ]
 }
+# Start at login as the program wrote it (on by default), and another
+# program's beside it.
+run_value() { wine reg query "$run_key" /v "$1" </dev/null 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_SZ *//p"; }
+starts_at_login=$(run_value 'vemlo Desktop')
+starts_the_program() { [[ $1 == *'\vemlo-desktop.exe" --hidden' ]]; }
+check "the program set up start at login ($starts_at_login)" starts_the_program "$starts_at_login"
+wine reg add "$run_key" /v 'Other Program' /d 'C:\other\other.exe' /f </dev/null >/dev/null 2>&1
+starts_at_login_stays() { test "$(run_value 'vemlo Desktop')" = "$starts_at_login"; }
 
 # --- the updater's install: a newer package replaces it in place and starts it ---
 old_version=$version
@@ -82,7 +90,11 @@ check "the program is still in the same place" test -f "$program"
 sleep 1
 shot updated-program
 check "the updated program ends" end_program
-check "the data folder, the token and the Run value survive the update" user_things_stay
+check "the data folder and the token survive the update" data_and_token_stay
+# Wine's installer removes the older version without telling it that an
+# update does it (Windows Installer sets UPGRADINGPRODUCTCODE; below): here
+# the updated program, which the package started, wrote the value again.
+check "start at login is there after the update" starts_at_login_stays
 
 # --- an older package does not go back (without a window: passive mode would
 # wait for a click on the refusal) ---
@@ -93,13 +105,24 @@ else
 fi
 check "the newer version stays installed" test "$(arp_value DisplayVersion)" = "$version"
 
+# --- removed by an update, as Windows Installer removes an older version
+# (with the newer product's code in UPGRADINGPRODUCTCODE); no program runs
+# to write start at login again ---
+check "a removal for an update succeeds" \
+  msiexec_run update-removal /x "$(winepath -w "$newer")" UPGRADINGPRODUCTCODE='{4B1D5E4E-7A37-4C1B-9D0A-2E6C8F3A5B71}' /qn
+check "the removal for an update took the product" test "$(arp_count)" = 0
+check "start at login survives a removal for an update" starts_at_login_stays
+check "the package installs again" msiexec_run reinstall /i "$(winepath -w "$newer")" /passive
+
 # --- the uninstall ---
 check "msiexec /x removes the product" msiexec_run uninstall /x "$(winepath -w "$newer")" /passive
 check "the program is gone" test ! -e "$program"
 check "its folder is gone" test ! -e "$program_dir"
 check "the shortcut is gone" test ! -e "$shortcut"
 check "the uninstall entry is gone" test "$(arp_count)" = 0
-check "the data folder, the token and the Run value survive the uninstall" user_things_stay
+check "start at login is gone with the program" test -z "$(run_value 'vemlo Desktop')"
+check "another program's start at login stays" test "$(run_value 'Other Program')" = 'C:\other\other.exe'
+check "the data folder and the token survive the uninstall" data_and_token_stay
 
 echo "msi_test: $(($(date +%s) - start)) s after the prefix was made"
 [ "$failures" = 0 ] || { echo "msi_test: $failures checks failed" >&2; exit 1; }

@@ -8,7 +8,7 @@ program=$2
 headers=$("$objdump" -p "$program")
 echo "$headers" | grep -q 'Subsystem[[:space:]]*00000002' || { echo "not a GUI program" >&2; exit 1; }
 status=0
-for dll in $(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+for dll in $(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]'); do
   case $dll in
     kernel32.dll | user32.dll | gdi32.dll | shell32.dll | ole32.dll | oleaut32.dll | advapi32.dll | comctl32.dll | \
       bcrypt.dll | crypt32.dll | ws2_32.dll | secur32.dll | msvcrt.dll | uxtheme.dll | version.dll | shlwapi.dll | \

@@ -155,6 +155,23 @@ std::wstring text_of(HWND w) {
   return buf;
 }
 
+// The height a static text control of that width needs for the text in the
+// message font, the font the program gives its controls.
+int text_height(const std::wstring& text, int width) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return -1;
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ before = SelectObject(dc, font);
+  RECT box{0, 0, width, 0};
+  DrawTextW(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+  SelectObject(dc, before);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return box.bottom - box.top;
+}
+
 // Where each row of a popup menu with these rows lies, from the menu's top
 // left: a menu of the same rows shown by this process, measured and closed.
 // Both processes draw with the same system metrics and font.
@@ -347,7 +364,14 @@ TEST_F(Program, TheWindowIsVemloAt440By720WithTheRuntimeNotice) {
 
   HWND notice = FindWindowExW(session->window, nullptr, L"Static", nullptr);
   ASSERT_NE(notice, nullptr);
-  EXPECT_NE(text_of(notice).find(L"WebView2 Runtime"), std::wstring::npos);
+  const std::wstring said = text_of(notice);
+  EXPECT_NE(said.find(L"WebView2 Runtime"), std::wstring::npos);
+  // Closing the window ends the program, tracking with it: a reader of the
+  // notice must not expect tracking to go on after closing it.
+  EXPECT_NE(said.find(L"quits vemlo Desktop"), std::wstring::npos) << "the notice does not say what closing does";
+  RECT box{};
+  GetClientRect(notice, &box);
+  EXPECT_LE(text_height(said, box.right), box.bottom) << "the notice is cut off";
   HWND button = FindWindowExW(session->window, nullptr, L"Button", nullptr);
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(text_of(button), L"Get WebView2");

@@ -1,9 +1,11 @@
 // The Windows shell layer's own rules and facilities under Wine: which
 // addresses go to the shell, menu and tooltip texts, the Run value, the data
-// folder, and the dialogs found by title and answered by their buttons.
+// folder, the tray icon, the dialogs found by title and answered by their
+// buttons, and the program file as Windows and its package see it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,9 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "shell/assets.hpp"
 #include "shell/win32/desktop.hpp"
 #include "shell/win32/dialogs.hpp"
 #include "shell/win32/folders.hpp"
+#include "shell/win32/main_loop.hpp"
+#include "shell/win32/run.hpp"
 #include "shell/win32/tray.hpp"
 
 namespace {
@@ -68,6 +73,36 @@ TEST(RunValue, WrittenReadBackAndRemoved) {
             ERROR_FILE_NOT_FOUND);
   // Removing what is not there is no failure.
   EXPECT_TRUE(shell::win32::write_run_value(name, std::nullopt));
+}
+
+// An update's installer ends the program, often from the thread of the
+// dialog's answer; the notification area would keep the icon of the ended
+// program, so it goes first, on the main thread, before the call returns.
+TEST(TrayIcon, TakenAwayFromAnotherThreadBeforeTheCallReturns) {
+  ASSERT_TRUE(shell::win32::start_main_loop("vemlo shell test tray"));
+  shell::win32::Desktop desktop("vemlo shell test");
+  ASSERT_EQ(desktop.create_tray({shell::kTrayIconPng, shell::kTrayIconPngSize}, "vemlo"), "");
+  // Changing the icon's tooltip succeeds only while the notification area holds it.
+  const auto shown = [] {
+    NOTIFYICONDATAW d{};
+    d.cbSize = sizeof d;
+    d.hWnd = shell::win32::message_window();
+    d.uID = 1;
+    d.uFlags = NIF_TIP;
+    return Shell_NotifyIconW(NIM_MODIFY, &d) != FALSE;
+  };
+  ASSERT_TRUE(shown());
+  std::atomic<bool> shown_after{true};
+  std::thread installer([&] {
+    desktop.remove_tray();
+    shown_after = shown();
+    desktop.exit(0);
+  });
+  // The main thread is busy a while before it serves the request.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(shell::win32::run_main_loop(), 0);
+  installer.join();
+  EXPECT_FALSE(shown_after);
 }
 
 TEST(DataFolder, TheRoamingFolderThenTheIdentifier) {
@@ -230,6 +265,37 @@ TEST(ProgramFile, HasTheWindowIconAndAManifestForDpiAndCommonControls) {
   EXPECT_NE(text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(text.find("<longPathAware"), std::string::npos);
   FreeLibrary(exe);
+}
+
+// What the package runs while it removes the program: start at login goes,
+// another program's stays, and the program ends at once without a window.
+TEST(ProgramFile, TheUninstallArgumentRemovesStartAtLoginAndEnds) {
+  const std::wstring ours = L"vemlo Desktop";
+  const std::wstring other = L"vemlo shell test other";
+  ASSERT_TRUE(shell::win32::write_run_value(ours, L"\"C:\\v\\vemlo-desktop.exe\" --hidden"));
+  ASSERT_TRUE(shell::win32::write_run_value(other, L"C:\\other\\other.exe"));
+  const std::wstring exe = program();
+  const std::wstring argument(shell::kUninstallArg.begin(), shell::kUninstallArg.end());
+  std::wstring command = L"\"" + exe + L"\" " + argument;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  const DWORD waited = WaitForSingleObject(process.hProcess, 30'000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+  DWORD code = 999;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "the program did not end";
+  EXPECT_EQ(code, 0u);
+  const auto present = [](const std::wstring& name) {
+    return RegGetValueW(HKEY_CURRENT_USER, shell::win32::kRunKey, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
+                        nullptr) == ERROR_SUCCESS;
+  };
+  EXPECT_FALSE(present(ours));
+  EXPECT_TRUE(present(other));
+  EXPECT_TRUE(shell::win32::write_run_value(other, std::nullopt));
 }
 
 }  // namespace program_file

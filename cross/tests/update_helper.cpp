@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "common/json.hpp"
-#include "shell/win32/wide.hpp"
 #include "store/files.hpp"
 #include "store/record_json.hpp"
 #include "store/records.hpp"
 #include "support/spans.hpp"
+#include "win/wide.hpp"
 
 namespace {
 
-using shell::win32::widen;
+using win::widen;
 
 int write_data(const std::filesystem::path& data, std::string_view day) {
   std::filesystem::create_directories(data / "history");

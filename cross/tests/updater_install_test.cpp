@@ -1,7 +1,8 @@
 // Installing on Windows: the package goes to a temporary ".msi" file that
 // Windows Installer gets in passive mode, started through the shell with the
 // temporary folder as working folder, and the program ends with exit code 0
-// without running any exit work. A stand-in takes msiexec's place so the test
+// without running any exit work, but with its own last step (the tray icon
+// taken away) once the installer has started. A stand-in takes msiexec's place so the test
 // sees what it gets; the real one runs in the package's own test (msi_test.sh).
 #include <gtest/gtest.h>
 
@@ -83,14 +84,18 @@ TEST(WindowsInstall, HandsTheTemporaryPackageToTheInstallerPassivelyAndExitsWith
   std::ofstream(package, std::ios::binary) << bytes_in;
   const fs::path out = dir.path / "installer-ran.txt";
   const fs::path exit_mark = dir.path / "exit-work.txt";
+  const fs::path ending_mark = dir.path / "ending.txt";
   std::ofstream(leftover_package()) << "an earlier package";
   ASSERT_TRUE(SetEnvironmentVariableW(L"VEMLO_TEST_INSTALLER_OUT", out.c_str()));
   const fs::path installer = bin() / "vemlo_test_installer.exe";
   ASSERT_TRUE(SetEnvironmentVariableW(L"VEMLO_TEST_EXIT_MARK", exit_mark.c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VEMLO_TEST_ENDING_MARK", ending_mark.c_str()));
   EXPECT_EQ(install_child(package, dir.path / "error.txt", installer), 0u);
   SetEnvironmentVariableW(L"VEMLO_TEST_EXIT_MARK", nullptr);
+  SetEnvironmentVariableW(L"VEMLO_TEST_ENDING_MARK", nullptr);
   EXPECT_FALSE(fs::exists(dir.path / "error.txt"));
   EXPECT_FALSE(fs::exists(exit_mark)) << "the process ran exit work after the install";
+  EXPECT_EQ(read_text(ending_mark), "ending ran") << "the process ended without its last step";
   EXPECT_FALSE(fs::exists(leftover_package())) << "an earlier update's package was left behind";
 
   for (int i = 0; i < 300 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -133,7 +138,12 @@ TEST(WindowsInstall, AnInstallerThatCannotStartIsReportedAndTheProgramGoesOn) {
   Folder dir;
   const fs::path package = dir.path / "package";
   std::ofstream(package, std::ios::binary) << "a package";
+  // The program goes on, so its tray icon must stay.
+  const fs::path ending_mark = dir.path / "ending.txt";
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VEMLO_TEST_ENDING_MARK", ending_mark.c_str()));
   EXPECT_EQ(install_child(package, dir.path / "error.txt", dir.path / "no-such-msiexec.exe"), 3u);
+  SetEnvironmentVariableW(L"VEMLO_TEST_ENDING_MARK", nullptr);
+  EXPECT_FALSE(fs::exists(ending_mark)) << "the last step ran though the program goes on";
   const std::string error = read_text(dir.path / "error.txt");
   EXPECT_TRUE(error.starts_with("cannot start the installer: ")) << error;
   // The package that could not start is gone from the temporary folder.

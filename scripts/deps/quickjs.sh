@@ -25,6 +25,7 @@ if [ ! -r "$keyring" ]; then
 fi
 
 # The Debian archive mirror this machine already uses for its own release.
+# shellcheck disable=SC2016 # apt's own fields, not the shell's
 mirror=${VEMLO_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
   awk '$2 !~ /-/ && $1 ~ /\/debian\/?$/ {print $1; exit}')}
 if [ -z "$mirror" ]; then

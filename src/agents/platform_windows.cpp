@@ -7,8 +7,8 @@
 #include "agents/platform.hpp"
 #include "common/long_path.hpp"
 #include "common/reparse.hpp"
-#include "text/text.hpp"
-#include "text/unicode.hpp"
+#include "win/handle.hpp"
+#include "win/wide.hpp"
 
 namespace agents {
 namespace platform {
@@ -21,28 +21,19 @@ constexpr std::uint64_t kUnixEpochIn100ns = 116'444'736'000'000'000ULL;  // 1601
 const char* const kHomeVariable = "USERPROFILE";
 
 std::optional<fs::path> env_path(const char* name) {
-  std::wstring wide;
-  for (const char* p = name; *p; ++p) wide.push_back(static_cast<wchar_t>(*p));
-  const wchar_t* value = ::_wgetenv(wide.c_str());
+  const wchar_t* value = ::_wgetenv(win::widen(name).c_str());
   if (value == nullptr || *value == L'\0') return std::nullopt;
   return fs::path(value);
 }
 
 // File names may hold lone surrogates, which no UTF-8 text can carry.
-std::string path_text(const fs::path& path) {
-  const std::wstring& w = path.native();
-  return unicode::utf16_to_utf8(w.data(), w.size());
-}
+std::string path_text(const fs::path& path) { return win::narrow(path.native()); }
 
 std::optional<fs::path> path_from_text(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  if (text.empty()) return fs::path();
-  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return fs::path(wide);
+  auto wide = win::widen_strict(text);
+  if (!wide) return std::nullopt;
+  return fs::path(std::move(*wide));
 }
 
 namespace {
@@ -84,23 +75,20 @@ bool is_real_directory(const fs::path& path) {
   std::wstring entry_name = name;
   while (entry_name.size() > 1 && separator(entry_name.back())) entry_name.pop_back();
   WIN32_FIND_DATAW entry{};
-  const HANDLE found =
-      ::FindFirstFileExW(entry_name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-  if (found == INVALID_HANDLE_VALUE) return false;
-  ::FindClose(found);
-  return !common::is_link_tag(entry.dwReserved0);
+  const win::FindHandle found(
+      ::FindFirstFileExW(entry_name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+  return found && !common::is_link_tag(entry.dwReserved0);
 }
 
 std::optional<FileStamp> stat_file(const fs::path& path) {
   // Opening without FILE_FLAG_OPEN_REPARSE_POINT follows links; without
   // FILE_FLAG_BACKUP_SEMANTICS a folder does not open at all.
-  const HANDLE h = ::CreateFileW(common::extended_length_path(path).c_str(), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  const win::Handle file(::CreateFileW(common::extended_length_path(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info);
-  ::CloseHandle(h);
+  const bool ok = ::GetFileType(file.get()) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file.get(), &info);
   if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
   const std::uint64_t t = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   if (t < kUnixEpochIn100ns) return std::nullopt;
@@ -113,15 +101,11 @@ std::optional<FileStamp> stat_file(const fs::path& path) {
 // Shares reads, writes and deletes so that an agent can go on writing,
 // renaming or deleting its log while it is read.
 std::optional<ReadFile> ReadFile::open(const fs::path& path) {
-  const HANDLE h = ::CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  if (::GetFileType(h) != FILE_TYPE_DISK) {
-    ::CloseHandle(h);
-    return std::nullopt;
-  }
-  return ReadFile(reinterpret_cast<std::intptr_t>(h));
+  win::Handle file(::CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
+  return ReadFile(reinterpret_cast<std::intptr_t>(file.release()));
 }
 
 ReadFile::ReadFile(ReadFile&& other) noexcept : handle_(other.handle_) {

@@ -9,6 +9,8 @@
 
 #include "api/credentials.hpp"
 #include "api/credentials_windows.hpp"
+#include "win/error_text.hpp"
+#include "win/wide.hpp"
 
 namespace api {
 
@@ -18,34 +20,10 @@ namespace {
 // older 512).
 constexpr std::size_t kMaxSecretBytes = 5 * 512;
 
-std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const wchar_t* text, std::size_t count) {
-  if (count == 0) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(count), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-// The system's one-line text for an error code.
+// The user's text for an error code.
 std::string describe(DWORD code) {
   if (code == ERROR_NOT_FOUND) return "No credential is stored under this name.";
-  wchar_t* text = nullptr;
-  const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string out = n > 0 ? narrow(text, n) : std::string();
-  if (text != nullptr) ::LocalFree(text);
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  std::string out = win::error_text(code);
   if (out.empty()) out = "Windows error " + std::to_string(code);
   return out;
 }
@@ -96,9 +74,9 @@ class CredentialManager : public CredentialStore {
   std::unique_ptr<CredentialEntry> entry(std::string_view service, std::string_view user) override {
     if (service.empty() || user.empty()) return nullptr;
     if (service.find('\0') != std::string_view::npos || user.find('\0') != std::string_view::npos) return nullptr;
-    std::wstring target = wide(service) + L":" + wide(user);
+    std::wstring target = win::widen(service) + L":" + win::widen(user);
     if (target.size() > CRED_MAX_GENERIC_TARGET_NAME_LENGTH) return nullptr;
-    return std::make_unique<ManagerEntry>(std::move(target), wide(user));
+    return std::make_unique<ManagerEntry>(std::move(target), win::widen(user));
   }
 };
 

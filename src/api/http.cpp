@@ -14,6 +14,7 @@
 #include "api/api.hpp"
 #include "common/panic.hpp"
 #include "net/transfer.hpp"
+#include "text/text.hpp"
 
 namespace api {
 
@@ -32,14 +33,9 @@ struct Exchange {
   bool has_location = false;
 };
 
+// `prefix` in lower case.
 bool starts_with_ci(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text::ascii_lower(s.substr(0, prefix.size())) == prefix;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+
+#include "win/handle.hpp"
 #else
 #include <condition_variable>
 #include <mutex>
@@ -16,19 +18,11 @@ namespace wake {
 
 namespace {
 
-HANDLE new_event(BOOL manual_reset) {
-  HANDLE event = CreateEventW(nullptr, manual_reset, FALSE, nullptr);
+win::Handle new_event(BOOL manual_reset) {
+  win::Handle event(CreateEventW(nullptr, manual_reset, FALSE, nullptr));
   if (!event) throw std::runtime_error("CreateEventW failed");
   return event;
 }
-
-struct Event {
-  HANDLE handle;
-  explicit Event(BOOL manual_reset) : handle(new_event(manual_reset)) {}
-  Event(const Event&) = delete;
-  Event& operator=(const Event&) = delete;
-  ~Event() { CloseHandle(handle); }
-};
 
 }  // namespace
 
@@ -39,26 +33,26 @@ struct Event {
 // waiting thread then never got past its wait. One small callback per worker
 // thread is the price.
 struct Wake::Signals {
-  Event woken{FALSE};
+  win::Handle woken = new_event(FALSE);
   // Set for good once the watched token's stop is asked for.
-  std::shared_ptr<Event> stopped;
+  std::shared_ptr<win::Handle> stopped;
   std::stop_token watched;
 };
 
 Wake::Wake() : signals_(std::make_shared<Signals>()) {}
 Wake::~Wake() = default;
 
-void Wake::wake() { SetEvent(signals_->woken.handle); }
+void Wake::wake() { SetEvent(signals_->woken.get()); }
 
 bool Wake::wait(std::stop_token stop, std::chrono::milliseconds limit) {
   if (stop.stop_requested()) return true;
   Signals& s = *signals_;
   if (!s.stopped || s.watched != stop) {
-    s.stopped = std::make_shared<Event>(TRUE);
+    s.stopped = std::make_shared<win::Handle>(new_event(TRUE));
     s.watched = stop;
-    new std::stop_callback(stop, [stopped = s.stopped] { SetEvent(stopped->handle); });
+    new std::stop_callback(stop, [stopped = s.stopped] { SetEvent(stopped->get()); });
   }
-  const HANDLE events[2] = {s.stopped->handle, s.woken.handle};
+  const HANDLE events[2] = {s.stopped->get(), s.woken.get()};
   // Waits of 49 days and more are cut to just under INFINITE.
   const auto ms = static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1));
   const DWORD ended = WaitForMultipleObjects(2, events, FALSE, ms);

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "text/text.hpp"
+
 namespace net {
 
 namespace {
@@ -19,15 +21,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kSchemes 
     {"socks4", "socks4"},
 }};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::optional<Route> route_from_uri(std::string_view uri) {
   const auto colon = uri.find("://");
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  std::string scheme;
-  for (const char c : uri.substr(0, colon)) scheme += lower(c);
+  const std::string scheme = text::ascii_lower(uri.substr(0, colon));
   const std::string_view rest = uri.substr(colon + 3);
   if (scheme == "direct") return Route{};
   if (rest.empty()) return std::nullopt;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "text/text.hpp"
+
 namespace net {
 
 namespace {
@@ -19,13 +21,6 @@ std::optional<std::string> part(CURLU* u, CURLUPart which, unsigned flags) {
   if (curl_url_get(u, which, &raw, flags) != CURLUE_OK || raw == nullptr) return std::nullopt;
   const std::unique_ptr<char, TextDeleter> owned(raw);
   return std::string(raw);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 bool becomes_get(long status, std::string_view method) {
@@ -46,7 +41,7 @@ std::optional<std::string> origin_of(const std::string& url) {
   const auto host = part(u.get(), CURLUPART_HOST, 0);
   const auto port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
-  return lower(*scheme) + "://" + lower(*host) + ":" + *port;
+  return text::ascii_lower(*scheme) + "://" + text::ascii_lower(*host) + ":" + *port;
 }
 
 Outcome perform(CURL* handle, const std::string& url, std::string_view method, Redirects redirects,

@@ -1,5 +1,5 @@
 // The sampler of the platform this program was built for. The build picks the
-// layer (x11.cpp on Linux, windows.cpp on Windows); nothing else in the
+// layer (x11.cpp on Linux, the windows/ folder on Windows); nothing else in the
 // program knows which one it is.
 #pragma once
 

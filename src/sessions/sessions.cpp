@@ -39,8 +39,6 @@ void update_from_span(Session& session, const Span& span) {
   session.is_private = span.is_private;
 }
 
-std::vector<SessionSpan> clone_spans(const std::vector<SessionSpan>& spans) { return spans; }
-
 Session close_at(Sessions& sessions, std::size_t index) {
   if (index >= sessions.open.size()) panic("session index within the open list");
   Session removed = std::move(sessions.open[index]);

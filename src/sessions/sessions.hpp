@@ -26,7 +26,6 @@ Rebuilt rebuild(const std::vector<Span>& spans, std::int64_t gap, const ids::New
 
 SessionSpan session_span(const Span& span, std::int64_t start);
 void update_from_span(Session& session, const Span& span);
-std::vector<SessionSpan> clone_spans(const std::vector<SessionSpan>& spans);
 
 // Replaces the older copy of each session (the outbox holds one per id) by
 // putting its new form last, in the list's order; keeps the newest limit.

@@ -1,6 +1,7 @@
 // The application handle: the configuration, the toolkit, the managed engine
-// and the update flow. The engine sees it as its engine::Host (host.cpp); the
-// tray, the commands and the start-up reach everything through it.
+// and the update flow. The engine sees it as its engine::Host (AppHost in
+// app.cpp); the tray, the commands and the start-up reach everything through
+// it.
 #pragma once
 
 #include <cstdint>

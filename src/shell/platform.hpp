@@ -1,6 +1,7 @@
 // What the portable shell asks of the desktop toolkit. The toolkit layer
-// (gtk/ on Linux) implements these; tests use fakes. Every operation may be
-// called from any thread: the toolkit layer carries it out on its main loop.
+// (gtk/ on Linux, win32/ on Windows) implements these; tests use fakes. Every
+// operation may be called from any thread: the toolkit layer carries it out on
+// its main loop.
 // Failures are dropped inside the layer, as the shell's callers expect.
 #pragma once
 
@@ -56,6 +57,10 @@ class Platform {
   virtual Window* main_window() = 0;
   // Ends the event loop; the exit event follows.
   virtual void exit(int code) = 0;
+  // Takes the tray icon away before something else ends the process under
+  // it, and returns once it is gone. A toolkit whose icon goes with its
+  // process needs nothing here.
+  virtual void remove_tray() {}
 };
 
 // Message dialogs: never modal to the caller, answers come on the main loop.

@@ -80,6 +80,8 @@ void UpdateShell::restart() {
   std::fprintf(stderr, "vemlo: restart failed: %s\n", e.message.c_str());
 }
 
+void UpdateShell::before_exit() { app_.platform().remove_tray(); }
+
 std::shared_ptr<Updates> update_flow(App& app, std::vector<std::string> args, updater::Settings settings) {
   return std::make_shared<Flow>(app, std::move(args), std::move(settings));
 }

@@ -24,6 +24,7 @@ class UpdateShell final : public updater::Shell {
   void refresh_tray() override;
   // The program file was replaced: runs it again with this run's arguments.
   void restart() override;
+  void before_exit() override;
 
  private:
   App& app_;

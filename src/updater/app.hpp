@@ -36,6 +36,9 @@ class Shell {
   virtual void refresh_tray() = 0;
   // Starts the program anew after its file was replaced.
   virtual void restart() = 0;
+  // The installer has taken over and ends the process right after this
+  // returns: takes away what would outlive it on the screen (the tray icon).
+  virtual void before_exit() = 0;
 };
 
 struct Settings {
@@ -62,7 +65,8 @@ class App {
   std::shared_ptr<Pending> pending;
   std::shared_ptr<Wake> wake;
   Settings settings;
-  // The platform's install by default.
+  // The platform's install by default, which has the shell clear the screen
+  // of this process (Shell::before_exit) before it ends.
   Installer install;
   // One line of the update flow's diagnostics; standard error by default.
   ErrorLine error_line;

@@ -64,8 +64,8 @@ App::App(engine::Shared engine_, std::shared_ptr<Shell> shell_, std::shared_ptr<
       wake(std::move(wake_)),
       settings(std::move(settings_)) {
   if (!shell || !pending || !wake) panic("the update flow needs its shell, pending update and wake signal");
-  install = [mode = settings.install_mode](std::span<const unsigned char> package) {
-    return updater::install(package, mode);
+  install = [mode = settings.install_mode, shell = shell](std::span<const unsigned char> package) {
+    return updater::install(package, mode, [&shell] { shell->before_exit(); });
   };
   error_line = [](const std::string& line) {
     const std::string text = line + "\n";

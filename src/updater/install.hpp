@@ -11,6 +11,7 @@
 // (packaging/windows).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,8 +21,12 @@
 namespace updater {
 
 // Returns only on failure on Windows; on Linux success means the program
-// file is the new one and the caller restarts it.
-[[nodiscard]] Result<void> install(std::span<const unsigned char> package, std::string_view install_mode);
+// file is the new one and the caller restarts it. On Windows `ending` runs
+// once the installer has started, right before the process ends under it,
+// and never when the install fails; on Linux the process goes on to the
+// restart, whose new program image takes over, and it never runs.
+[[nodiscard]] Result<void> install(std::span<const unsigned char> package, std::string_view install_mode,
+                                   const std::function<void()>& ending);
 
 // The installer's command-line switch for an install mode ("passive" -> "/passive").
 [[nodiscard]] inline std::string installer_switch(std::string_view install_mode) { return "/" + std::string(install_mode); }

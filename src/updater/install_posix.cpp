@@ -76,7 +76,7 @@ Result<void> replace_program(const std::filesystem::path& program, std::span<con
   return {};
 }
 
-Result<void> install(std::span<const unsigned char> package, std::string_view) {
+Result<void> install(std::span<const unsigned char> package, std::string_view, const std::function<void()>&) {
   auto program = program_path();
   if (!program) return std::unexpected(program.error());
   return replace_program(*program, package);

@@ -143,7 +143,7 @@ Error restart_program(const std::filesystem::path& program, const std::vector<st
 // refuses it); run from the temporary folder, so that it does not hold the
 // program's folder as its working folder while it replaces it.
 Result<void> run_package(std::span<const unsigned char> package, std::string_view install_mode,
-                         const std::filesystem::path& msiexec) {
+                         const std::filesystem::path& msiexec, const std::function<void()>& ending) {
   const auto folder = temporary_folder();
   if (!folder) return std::unexpected(folder.error());
   remove_earlier_installers(*folder);
@@ -165,6 +165,9 @@ Result<void> run_package(std::span<const unsigned char> package, std::string_vie
     return fail("cannot start the installer: " + last_error_text(err));
   }
   if (run.hProcess) CloseHandle(run.hProcess);
+  // What the system would show of this process after it ended (its tray
+  // icon) goes now; only now, since a failure above keeps it running.
+  if (ending) ending();
   // The installer replaces this program's files; it must not find it running.
   // The engine has saved by now; ending here runs no other thread's exit work
   // (static destructors, library detach code) that could hang on a lock a
@@ -174,12 +177,13 @@ Result<void> run_package(std::span<const unsigned char> package, std::string_vie
   ExitProcess(0);  // not reached
 }
 
-Result<void> install(std::span<const unsigned char> package, std::string_view install_mode) {
+Result<void> install(std::span<const unsigned char> package, std::string_view install_mode,
+                     const std::function<void()>& ending) {
   // Windows Installer from the system folder, never one found on a search path.
   wchar_t system[MAX_PATH + 1];
   const UINT n = GetSystemDirectoryW(system, MAX_PATH + 1);
   if (n == 0 || n > MAX_PATH) return fail("cannot find the system folder: " + last_error_text(GetLastError()));
-  return run_package(package, install_mode, std::filesystem::path(system) / L"msiexec.exe");
+  return run_package(package, install_mode, std::filesystem::path(system) / L"msiexec.exe", ending);
 }
 
 }  // namespace updater

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -12,9 +13,10 @@ namespace updater {
 
 // Writes the package to a new temporary ".msi" file (removing earlier ones)
 // and starts `MSIEXEC /i "FILE" /MODE` through the shell with the temporary
-// folder as working folder; then ends the process with exit code 0. Returns
-// only when the package cannot be written or the installer cannot start.
+// folder as working folder; then runs `ending` and ends the process with exit
+// code 0. Returns only when the package cannot be written or the installer
+// cannot start, and then without running `ending`.
 [[nodiscard]] Result<void> run_package(std::span<const unsigned char> package, std::string_view install_mode,
-                                       const std::filesystem::path& msiexec);
+                                       const std::filesystem::path& msiexec, const std::function<void()>& ending);
 
 }  // namespace updater

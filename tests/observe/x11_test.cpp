@@ -26,6 +26,7 @@
 
 #include "observe/loop.hpp"
 #include "support/process.hpp"
+#include "support/temp_dir.hpp"
 
 extern char** environ;
 
@@ -55,36 +56,26 @@ std::map<std::string, std::string> session_env(const std::string& display, const
           {"NO_AT_BRIDGE", "1"}};
 }
 
-fs::path make_temp_dir() {
-  std::string pattern = (fs::temp_directory_path() / "vemlo-x11-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
-
 // ---- the fixtures: one server per test, with or without a window manager
 
 class X11Server : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = make_temp_dir();
-    ASSERT_FALSE(dir_.empty());
+    ASSERT_FALSE(dir_.path().empty());
     auto server = start_xvfb(dir_ / "xvfb.log", "800x600x24", server_args());
     if (!server) GTEST_SKIP() << "no X server could be started (is Xvfb installed? scripts/setup installs it)";
     xvfb_ = *server;
-    env_ = session_env(xvfb_.display, dir_);
+    env_ = session_env(xvfb_.display, dir_.path());
   }
 
   void TearDown() override {
     for (auto& w : windows_) stop_child(w);
     stop_child(wm_);
     stop_child(xvfb_.child);
-    if (dir_.empty()) return;
-    if (HasFailure()) {
-      std::cerr << "logs of the X server, window manager and windows kept in " << dir_ << "\n";
-      return;
+    if (HasFailure() && !dir_.path().empty()) {
+      std::cerr << "logs of the X server, window manager and windows kept in " << dir_.path() << "\n";
+      dir_.keep();
     }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // Runs the test window program under the executable name `exe_name`;
@@ -109,7 +100,7 @@ class X11Server : public testing::Test {
     return run_command(args, env_, dir_ / "xdotool.log");
   }
 
-  fs::path dir_;
+  support::TempDir dir_{"vemlo-x11-"};
   Xvfb xvfb_;
   std::map<std::string, std::string> env_;
   Child wm_;

@@ -47,6 +47,7 @@ class Platform final : public shell::Platform {
   void set_launch_at_login(bool enabled) override { record(enabled ? "launch_at_login on" : "launch_at_login off"); }
   shell::Window* main_window() override { return has_window ? &window_ : nullptr; }
   void exit(int code) override { record("exit " + std::to_string(code)); }
+  void remove_tray() override { record("remove_tray"); }
 
   std::vector<std::string> log() const {
     std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 // A fresh folder under the system's temporary folder, removed with everything
-// in it when the test ends. Tests never touch the real home folder.
+// in it when the test ends, unless the test keeps it. Tests never touch the
+// real home folder.
 #pragma once
 
 #include <cstdio>
@@ -27,6 +28,7 @@ class TempDir {
     if (path_.empty()) ADD_FAILURE() << "cannot create a temporary folder in " << base;
   }
   ~TempDir() {
+    if (kept_ || path_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
@@ -36,8 +38,12 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
 
+  // The folder outlives the test: the logs in it show why the test failed.
+  void keep() { kept_ = true; }
+
  private:
   std::filesystem::path path_;
+  bool kept_ = false;
 };
 
 }  // namespace support

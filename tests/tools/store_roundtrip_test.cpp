@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace {
 
 struct Run {
@@ -19,9 +21,8 @@ struct Run {
 Run run_tool(const std::string& mode, const std::string& content) {
   const char* build = std::getenv("VEMLO_BUILD_DIR");
   EXPECT_NE(build, nullptr);
-  auto dir = std::filesystem::temp_directory_path() / ("roundtrip-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  auto file = dir / "input.json";
+  const support::TempDir dir("vemlo-roundtrip-");
+  const auto file = dir / "input.json";
   std::ofstream(file, std::ios::binary) << content;
   std::string cmd = std::string(build) + "/tests/store_roundtrip " + mode + " " + file.string();
   Run r{-1, {}};
@@ -31,7 +32,6 @@ Run run_tool(const std::string& mode, const std::string& content) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
     r.status = WEXITSTATUS(::pclose(p));
   }
-  std::filesystem::remove_all(dir);
   return r;
 }
 

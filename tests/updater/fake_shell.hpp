@@ -65,6 +65,8 @@ class Shell : public updater::Shell {
     std::lock_guard lock(mutex_);
     ++restarts_;
   }
+  // Tests replace the install, which never ends the process.
+  void before_exit() override {}
 
   std::vector<Message> messages() const {
     std::lock_guard lock(mutex_);

@@ -36,6 +36,6 @@ int main(int argc, char** argv) {
   if (argc < 3) return 64;
   auto program = updater::program_path();
   if (!program) return report(program.error());
-  if (auto r = updater::install(read_all(argv[1]), "passive"); !r) return report(r.error());
+  if (auto r = updater::install(read_all(argv[1]), "passive", {}); !r) return report(r.error());
   return report(updater::restart_program(*program, std::vector<std::string>(argv, argv + argc)));
 }

@@ -185,6 +185,15 @@ TEST_F(ShellLink, BeforeTheFlowStartsNothingIsHeldAndTheHostsOperationsDoNothing
   EXPECT_TRUE(server.seen().empty());
 }
 
+// The installer ends the process without a word to the toolkit, whose
+// notification area would keep showing the icon of a process that is gone.
+TEST_F(ShellLink, BeforeTheInstallerEndsTheProcessTheTrayIconIsTakenAway) {
+  shell::UpdateShell update_shell(app, {"vemlo-desktop"});
+  update_shell.before_exit();
+  const auto log = platform.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "remove_tray"), 1) << testing::PrintToString(log);
+}
+
 TEST(ShippedConfiguration, NamesTheUpdaterConstants) {
   const auto c = shell::generate_context();
   EXPECT_EQ(c.updater.endpoints, (std::vector<std::string>{updater::stable_endpoint()}));

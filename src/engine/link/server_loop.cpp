@@ -81,5 +81,3 @@ void refresh_account(const Shared& shared) {
 }
 
 }  // namespace engine
-
-void server_thread_main(engine::Shared shared, std::stop_token stop) { engine::server_loop(shared, stop); }

@@ -30,6 +30,3 @@ void server_loop(const Shared& shared, std::stop_token stop = {});
 void refresh_account(const Shared& shared);
 
 }  // namespace engine
-
-// The thread's entry.
-void server_thread_main(engine::Shared shared, std::stop_token stop = {});

@@ -1,29 +1,25 @@
 #include "shell/win32/desktop.hpp"
 
-#include <objbase.h>
 #include <shellapi.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "shell/autostart.hpp"
 #include "updater/program_file.hpp"
 #include "shell/win32/main_loop.hpp"
-#include "shell/win32/wide.hpp"
+#include "text/text.hpp"
+#include "win/com.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
 namespace {
 
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
+constexpr std::chrono::seconds kTrayRemovalWait{2};
 
 // The shell may take seconds to hand an address over; the main thread
 // keeps serving the tray meanwhile.
@@ -31,9 +27,8 @@ void open_on_thread(std::wstring address) {
   try {
     std::thread([address = std::move(address)] {
       // The shell's handlers may be COM objects that need a single-threaded apartment.
-      const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+      const win::ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
       ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      if (SUCCEEDED(com)) CoUninitialize();
     }).detach();
   } catch (const std::system_error&) {
   }
@@ -42,7 +37,8 @@ void open_on_thread(std::wstring address) {
 }  // namespace
 
 bool openable_address(std::string_view url) {
-  return starts_with_nocase(url, "http://") || starts_with_nocase(url, "https://");
+  const std::string start = text::ascii_lower(url.substr(0, std::string_view("https://").size()));
+  return start.starts_with("http://") || start.starts_with("https://");
 }
 
 bool write_run_value(const std::wstring& name, const std::optional<std::wstring>& command) {
@@ -75,18 +71,32 @@ void Desktop::set_tray(TrayMenu menu) {
 
 void Desktop::open_url(const std::string& url) {
   if (!openable_address(url)) return;
-  open_on_thread(widen(url));
+  open_on_thread(win::widen(url));
 }
 
 void Desktop::set_launch_at_login(bool enabled) {
-  const std::wstring name = widen(product_name_);
+  const std::wstring name = win::widen(product_name_);
   if (!enabled) {
     write_run_value(name, std::nullopt);
     return;
   }
   if (const auto program = updater::program_path()) {
-    write_run_value(name, widen(run_entry_command(narrow(program->native()))));
+    write_run_value(name, win::widen(run_entry_command(win::narrow(program->native()))));
   }
+}
+
+void Desktop::remove_tray() {
+  if (on_main_thread()) {
+    tray_.remove();
+    return;
+  }
+  auto removed = std::make_shared<std::promise<void>>();
+  auto done = removed->get_future();
+  on_main_loop([this, removed] {
+    tray_.remove();
+    removed->set_value();
+  });
+  done.wait_for(kTrayRemovalWait);
 }
 
 void Desktop::exit(int code) {

@@ -38,8 +38,10 @@ class Desktop final : public Platform {
     return tray_.handle(window, message, wparam, lparam);
   }
 
-  // The main thread only, at the end.
-  void remove_tray() { tray_.remove(); }
+  // The notification area would otherwise keep showing the icon of an
+  // ended process until the pointer passes over it. From another thread it
+  // waits for the main thread, but never long: the process ends regardless.
+  void remove_tray() override;
 
   void emit(std::string_view event, std::string_view payload_json) override;
   std::string create_tray(std::span<const unsigned char> png, std::string_view tooltip) override;

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/win32/wide.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
@@ -66,14 +66,14 @@ bool ask_now(const std::wstring& title, const std::wstring& text, const std::wst
 }  // namespace
 
 void Win32Dialogs::message(std::string title, std::string text, Kind kind) {
-  on_dialog_thread([title = widen(title), text = widen(text), kind] {
+  on_dialog_thread([title = win::widen(title), text = win::widen(text), kind] {
     MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | icon_of(kind) | MB_SETFOREGROUND);
   });
 }
 
 void Win32Dialogs::ask(std::string title, std::string text, std::string yes, std::string no,
                        std::function<void(bool)> answer) {
-  on_dialog_thread([title = widen(title), text = widen(text), yes = widen(yes), no = widen(no),
+  on_dialog_thread([title = win::widen(title), text = win::widen(text), yes = win::widen(yes), no = win::widen(no),
                     answer = std::move(answer)] {
     const bool confirmed = ask_now(title, text, yes, no);
     if (answer) answer(confirmed);

@@ -4,20 +4,20 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "shell/win32/wide.hpp"
+#include "win/memory.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
 namespace {
 
 std::optional<std::filesystem::path> known_folder_dir(REFKNOWNFOLDERID known, std::string_view identifier) {
-  PWSTR folder = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(known, KF_FLAG_DEFAULT, nullptr, &folder);
+  PWSTR raw = nullptr;
+  const HRESULT hr = SHGetKnownFolderPath(known, KF_FLAG_DEFAULT, nullptr, &raw);
   // The caller frees the text even when the call fails.
-  std::optional<std::filesystem::path> out;
-  if (SUCCEEDED(hr) && folder && *folder) out = std::filesystem::path(folder) / widen(identifier);
-  CoTaskMemFree(folder);
-  return out;
+  const win::TaskMemory<wchar_t> folder(raw);
+  if (FAILED(hr) || !folder || !*folder) return std::nullopt;
+  return std::filesystem::path(folder.get()) / win::widen(identifier);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/win32/wide.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
@@ -33,7 +33,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 
 }  // namespace
 
-std::wstring message_window_class(std::string_view identifier) { return widen(identifier) + L".messages"; }
+std::wstring message_window_class(std::string_view identifier) { return win::widen(identifier) + L".messages"; }
 
 bool start_main_loop(std::string_view identifier) {
   const std::wstring class_name = message_window_class(identifier);

@@ -6,7 +6,7 @@ set -eu
 png=$1
 out=$2
 
-byte() { printf "\\$(printf '%03o' "$1")"; }
+byte() { printf '%b' "\\0$(printf '%03o' "$1")"; }
 le32() { byte $(($1 & 255)); byte $((($1 >> 8) & 255)); byte $((($1 >> 16) & 255)); byte $((($1 >> 24) & 255)); }
 be32_at() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
 

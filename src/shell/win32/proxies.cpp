@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "net/transfer.hpp"
-#include "shell/win32/wide.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
@@ -65,7 +65,7 @@ std::optional<Target> target_of(const std::string& url) {
   // "scheme://host:port", lower case, the port always there.
   const auto origin = net::origin_of(url);
   if (!origin) return std::nullopt;
-  const std::wstring o = widen(*origin);
+  const std::wstring o = win::widen(*origin);
   const auto sep = o.find(L"://");
   const auto colon = o.rfind(L':');
   if (sep == std::wstring::npos || colon <= sep + 2) return std::nullopt;
@@ -95,7 +95,7 @@ bool bypassed(std::wstring_view entry, const Target& t) {
 // proxies of the Internet options are spoken to in plain HTTP, whatever
 // the address's scheme.
 std::optional<net::Route> server_route(std::wstring_view server, bool socks) {
-  const std::string s = narrow(server);
+  const std::string s = win::narrow(server);
   if (s.find("://") != std::string::npos) return net::route_from_uri(s);
   return net::route_from_uri((socks ? "socks4://" : "http://") + s);
 }
@@ -183,7 +183,7 @@ std::expected<net::Route, std::string> DesktopProxies::route(const std::string& 
     }
     options.fAutoLogonIfChallenged = TRUE;
     ProxyInfo found;
-    const std::wstring wide_url = widen(url);
+    const std::wstring wide_url = win::widen(url);
     if (WinHttpGetProxyForUrl(static_cast<HINTERNET>(session_), wide_url.c_str(), &options, &found.info)) {
       if (found.info.dwAccessType == WINHTTP_ACCESS_TYPE_NO_PROXY || !found.info.lpszProxy) return net::Route{};
       if (auto r = route_from_lists(text(found.info.lpszProxy), text(found.info.lpszProxyBypass), url)) return *r;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,7 +17,8 @@
 #include "shell/win32/folders.hpp"
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/proxies.hpp"
-#include "shell/win32/wide.hpp"
+#include "win/memory.hpp"
+#include "win/wide.hpp"
 
 namespace shell {
 
@@ -43,11 +45,10 @@ struct Program {
 
 std::vector<std::string> command_line() {
   int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  const win::LocalMemory<wchar_t*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
   std::vector<std::string> args;
   if (!argv) return args;
-  for (int i = 0; i < argc; ++i) args.push_back(win32::narrow(argv[i]));
-  LocalFree(argv);
+  for (int i = 0; i < argc; ++i) args.push_back(win::narrow(argv.get()[i]));
   return args;
 }
 
@@ -123,10 +124,14 @@ int run() {
   static Program p;  // reached from window procedures until the process ends
   p.args = command_line();
   Context context = build_context();
+  if (std::ranges::find(p.args, kUninstallArg) != p.args.end()) {
+    win32::Desktop(context.product_name).set_launch_at_login(false);
+    return 0;
+  }
 
   // One instance per session: the mutex lives in the session's namespace
   // and stays held until the process ends.
-  const std::wstring mutex_name = L"Local\\" + win32::widen(context.identifier);
+  const std::wstring mutex_name = L"Local\\" + win::widen(context.identifier);
   HANDLE instance = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
   if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return hand_over(context.identifier, p.args);
 

@@ -31,7 +31,7 @@ class Rest;
 inline constexpr std::string_view kRuntimeDownloadUrl = "https://developer.microsoft.com/microsoft-edge/webview2/";
 inline constexpr std::string_view kRuntimeNotice =
     "vemlo Desktop shows its window through the Microsoft Edge WebView2 Runtime, which is not installed "
-    "on this computer.\n\nTracking goes on meanwhile, and the tray menu works as usual.";
+    "on this computer.\n\nTracking goes on while this window is open or minimized. Closing it quits vemlo Desktop.";
 inline constexpr std::string_view kRuntimeButton = "Get WebView2";
 
 class Web {

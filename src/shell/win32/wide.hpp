@@ -1,14 +1,12 @@
-// UTF-8 inside the program, UTF-16 at every Windows call.
+// The Windows module's text conversions under the shell's own names, for the
+// shell files that still call them so. New code includes win/wide.hpp.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
-// Invalid input turns into replacement characters rather than failing: these
-// texts are shown or handed on, never compared.
-[[nodiscard]] std::wstring widen(std::string_view text);
-[[nodiscard]] std::string narrow(std::wstring_view text);
+using ::win::narrow;
+using ::win::widen;
 
 }  // namespace shell::win32

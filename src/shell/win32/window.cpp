@@ -1,7 +1,7 @@
 #include "shell/win32/window.hpp"
 
 #include "shell/win32/web.hpp"
-#include "shell/win32/wide.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
@@ -20,7 +20,7 @@ HICON load_icon(HINSTANCE instance, int metric_x, int metric_y, UINT dpi) {
 MainWindow::MainWindow(const WindowConfig& config, Web& web, std::function<void()> closed)
     : config_(config), web_(web), closed_(std::move(closed)) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  const std::wstring class_name = L"vemlo-desktop." + widen(config_.label);
+  const std::wstring class_name = L"vemlo-desktop." + win::widen(config_.label);
   const UINT system_dpi = GetDpiForSystem();
   const auto rgb = config_.background_rgb;
   ground_ = CreateSolidBrush(RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff));
@@ -45,7 +45,7 @@ MainWindow::MainWindow(const WindowConfig& config, Web& web, std::function<void(
   ex_style_ = config_.focus ? 0 : WS_EX_NOACTIVATE;
   const SIZE outer = outer_size(config_.width, config_.height, system_dpi);
   // CW_USEDEFAULT: the system places it, as it places any new window.
-  window_ = CreateWindowExW(ex_style_, class_name.c_str(), widen(config_.title).c_str(), style_, CW_USEDEFAULT,
+  window_ = CreateWindowExW(ex_style_, class_name.c_str(), win::widen(config_.title).c_str(), style_, CW_USEDEFAULT,
                             CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
   if (window_) web_.create_view(window_);
 }

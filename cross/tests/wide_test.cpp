@@ -1,15 +1,17 @@
-// Decoding the system's UTF-16 text.
+// UTF-8 to the system's UTF-16 and back.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "observe/windows.hpp"
+#include "win/wide.hpp"
 
 namespace {
 
-using observe::windows::from_utf16;
-using observe::windows::from_utf16_strict;
+using win::narrow;
+using win::narrow_strict;
+using win::widen;
+using win::widen_strict;
 
 TEST(Utf16, PairedTextDecodesTheSameBothWays) {
   struct Case {
@@ -24,8 +26,10 @@ TEST(Utf16, PairedTextDecodesTheSameBothWays) {
       {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},  // a NUL inside is kept
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(from_utf16(c.in), c.out);
-    EXPECT_EQ(from_utf16_strict(c.in), c.out);
+    EXPECT_EQ(narrow(c.in), c.out);
+    EXPECT_EQ(narrow_strict(c.in), c.out);
+    EXPECT_EQ(widen(c.out), c.in);
+    EXPECT_EQ(widen_strict(c.out), c.in);
   }
 }
 
@@ -43,9 +47,26 @@ TEST(Utf16, UnpairedSurrogatesAreReplacedOrRefused) {
       {L"\xD83D\xD83D\xDE00", fffd + "\U0001F600"},  // a high, then a good pair
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(from_utf16(c.in), c.lossy);
-    EXPECT_EQ(from_utf16_strict(c.in), std::nullopt);
+    EXPECT_EQ(narrow(c.in), c.lossy);
+    EXPECT_EQ(narrow_strict(c.in), std::nullopt);
   }
+}
+
+TEST(Utf8, IllFormedBytesAreReplacedOrRefused) {
+  struct Case {
+    std::string in;
+    std::wstring lossy;
+  };
+  const Case cases[] = {
+      {"a\xFF", L"a\uFFFD"},  // a byte no UTF-8 text holds
+      {"\xC3", L"\uFFFD"},    // a sequence cut short
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(widen(c.in), c.lossy);
+    EXPECT_EQ(widen_strict(c.in), std::nullopt);
+  }
+  // An encoded surrogate is no character: a name holding one never reaches the system.
+  EXPECT_EQ(widen_strict("\xED\xA0\x80"), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// Handles of the system, each closed exactly once by its owner.
+#pragma once
+
+#include "win/windows.hpp"
+
+#include <utility>
+
+namespace win {
+
+// Owns one handle that `Close::close` ends. The calls that make handles say
+// "none" with null or with INVALID_HANDLE_VALUE, each its own: both count as
+// none here.
+template <class Close>
+class BasicHandle {
+ public:
+  BasicHandle() = default;
+  explicit BasicHandle(HANDLE handle) : handle_(handle) {}
+  ~BasicHandle() { reset(); }
+  BasicHandle(BasicHandle&& other) noexcept : handle_(other.release()) {}
+  BasicHandle& operator=(BasicHandle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  BasicHandle(const BasicHandle&) = delete;
+  BasicHandle& operator=(const BasicHandle&) = delete;
+
+  explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  // Hands the handle to a caller that closes it itself.
+  [[nodiscard]] HANDLE release() { return std::exchange(handle_, nullptr); }
+  void reset(HANDLE handle = nullptr) {
+    if (*this) Close::close(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+struct CloseKernelObject {
+  static void close(HANDLE handle) { CloseHandle(handle); }
+};
+struct CloseFind {
+  static void close(HANDLE handle) { FindClose(handle); }
+};
+
+// Files, processes, threads, events, mutexes: what CloseHandle ends.
+using Handle = BasicHandle<CloseKernelObject>;
+// A listing of a folder's entries (FindFirstFileExW).
+using FindHandle = BasicHandle<CloseFind>;
+
+}  // namespace win
