@@ -1,5 +1,5 @@
-// Whether the tracker may read a browser's page address. Kept apart from the
-// engine record so that the observer's sample can name it on its own.
+// Whether the tracker may read a browser's page address: named by the
+// observer's sample, and kept per browser by the engine above it.
 #pragma once
 
 #include <cstdint>

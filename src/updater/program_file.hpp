@@ -1,4 +1,5 @@
-// The Linux install's steps, for the shell's restart and for tests.
+// The running program's own file: where it is and starting it again, for the
+// shell's restart on every platform; replacing it is the Linux install's step.
 #pragma once
 
 #include <filesystem>
