@@ -909,7 +909,7 @@ TEST_F(Navigation, ANewWindowForAWebAddressGoesToTheBrowser) {
 TEST_F(Navigation, ADocumentThatIsNotThePageHasNoDoorAndTheBridgeRefusesIt) {
   post("/session/" + session_ + "/url", R"({"url":"about:blank"})");
   ASSERT_EQ(where(), "about:blank");
-  EXPECT_EQ(run("done(typeof window.vemlo + ' ' + typeof window.__vemloEmit)"), "undefined undefined");
+  EXPECT_EQ(run("done(typeof window.vemlo + ' ' + typeof window.__vemloReceive)"), "undefined undefined");
   const std::string post_to_bridge =
       "window.webkit.messageHandlers.bridge.postMessage(MESSAGE)"
       ".then((t) => done('answered ' + t), (e) => done('refused: ' + (e.message || e)));";

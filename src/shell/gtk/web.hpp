@@ -1,7 +1,8 @@
-// Everything the shell does with WebKit: the web context and its "vemlo"
-// scheme, the page's door window.vemlo, events to the page, automation for
-// WebDriver; web_engine.hpp tunes the engine's processes. Of the layer's
-// files only these two include WebKit.
+// The page in a WebKit view: the web context and its "vemlo" scheme, the
+// page's door carried over WebKit's script messages, events to the page,
+// automation for WebDriver. The page channel (page_channel.hpp) decides what
+// is served and answered; web_engine.hpp tunes the engine's processes. Of
+// the layer's files only these two include WebKit.
 #pragma once
 
 #include <gtk/gtk.h>

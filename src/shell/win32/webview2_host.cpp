@@ -195,8 +195,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
       if (auto self = weak.lock()) self->on_door(hr);
       return S_OK;
     });
-    const HRESULT hr =
-        view->vtbl->AddScriptToExecuteOnDocumentCreated(view, widen(message_door_script()).c_str(), added);
+    const std::wstring door = widen(door_script(DoorChannel::web_messages));
+    const HRESULT hr = view->vtbl->AddScriptToExecuteOnDocumentCreated(view, door.c_str(), added);
     ScriptAdded::release(added);
     return SUCCEEDED(hr);
   }
@@ -301,7 +301,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     }
     WebResourceResponse* response = nullptr;
     const HRESULT hr = environment->vtbl->CreateWebResourceResponse(
-        environment, body, page.status, widen(page.reason).c_str(), widen(response_headers(page)).c_str(), &response);
+        environment, body, page.status, widen(page.reason).c_str(), widen(response_header_lines(page)).c_str(),
+        &response);
     if (body) body->Release();
     if (FAILED(hr)) release(response);
     return response;
