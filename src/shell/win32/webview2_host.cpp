@@ -316,6 +316,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
         take_text([args](LPWSTR* text) { return args->vtbl->TryGetWebMessageAsString(args, text); });
     if (!message) return;
     std::weak_ptr<Impl> weak = weak_from_this();
+    // A web message has no reply of its own: one the channel leaves
+    // unanswered (not the page's, or not a call) stays so.
     handle_page_message(
         app, *source, *message,
         [this] {
