@@ -651,10 +651,10 @@ TEST_F(PageResting, ShownAgainThePageOpensWhereItWas) {
     rest();
     (void)fake.log();
     restore();
-    ASSERT_EQ(web->state(), State::page);
+    ASSERT_TRUE(page_shown());
     const auto log = fake.log();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), navigated) << joined(log);
+    EXPECT_EQ(count_starting(log, "navigate "), 1) << joined(log);
+    EXPECT_TRUE(contains(log, navigated)) << joined(log);
   }
 }
 

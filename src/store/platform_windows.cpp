@@ -10,7 +10,8 @@
 #include "common/reparse.hpp"
 #include "store/platform.hpp"
 #include "store/platform_windows.hpp"
-#include "text/unicode.hpp"
+#include "win/handle.hpp"
+#include "win/wide.hpp"
 
 namespace store::platform {
 
@@ -97,9 +98,8 @@ std::wstring entry_name(const fs::path& path) {
 // kind, where GetFileAttributesW alone tells no tag).
 std::optional<Entry> entry_at(const std::wstring& name) {
   WIN32_FIND_DATAW found{};
-  const HANDLE h = FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  FindClose(h);
+  const win::FindHandle h(FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  if (!h) return std::nullopt;
   return entry_of(found);
 }
 
@@ -110,14 +110,13 @@ void for_each_regular_file(const fs::path& folder, const std::function<void(cons
   const auto self = entry_at(name);
   if (!self || self->link || !(self->attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   WIN32_FIND_DATAW found{};
-  const HANDLE h =
-      FindFirstFileExW((name + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return;
+  const win::FindHandle h(
+      FindFirstFileExW((name + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  if (!h) return;
   do {
     const Entry entry = entry_of(found);
     if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !entry.link) fn(found.cFileName);
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
+  } while (FindNextFileW(h.get(), &found));
 }
 
 }  // namespace
@@ -213,8 +212,7 @@ bool create_private_folders(const fs::path& folder) {
 void restrict_to_owner(const fs::path&, int) {}
 
 std::string name_text(const fs::path& name) {
-  const std::wstring& w = name.native();
-  return unicode::utf16_to_utf8(w.data(), w.size());
+  return win::narrow(name.native());
 }
 
 // By the rules of the instant's year in UTC.

@@ -8,31 +8,17 @@
 #include "updater/install.hpp"
 #include "updater/install_posix.hpp"
 #include "updater/install_windows.hpp"
+#include "win/error_text.hpp"
+#include "win/handle.hpp"
+#include "win/wide.hpp"
 
 namespace updater {
 
 namespace {
 
 std::string last_error_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string out;
-  if (n > 0 && buffer) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(len));
-    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), out.data(), len, nullptr, nullptr);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
-  }
-  if (buffer) LocalFree(buffer);
+  std::string out = win::error_text(code);
   if (out.empty()) out = "error " + std::to_string(code);
-  return out;
-}
-
-std::wstring widen(std::string_view text) {
-  const int len = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(len), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), len);
   return out;
 }
 
@@ -51,12 +37,12 @@ Result<std::wstring> temporary_folder() {
 void remove_earlier_installers(const std::wstring& folder) {
   WIN32_FIND_DATAW entry{};
   const std::wstring pattern = folder + kInstallerPrefix + L"*" + kInstallerExtension;
-  const HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-  if (found == INVALID_HANDLE_VALUE) return;
+  const win::FindHandle found(
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+  if (!found) return;
   do {
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + entry.cFileName).c_str());
-  } while (FindNextFileW(found, &entry));
-  FindClose(found);
+  } while (FindNextFileW(found.get(), &entry));
 }
 
 // A new file of our own in the temporary folder; never one that was there.
@@ -126,15 +112,17 @@ Result<std::filesystem::path> program_path() {
 
 Error restart_program(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::wstring command;
-  for (const auto& a : args) command += (command.empty() ? L"" : L" ") + quoted_arg(widen(a));
+  for (const auto& a : args) command += (command.empty() ? L"" : L" ") + quoted_arg(win::widen(a));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return {"cannot start the new program: " + last_error_text(GetLastError())};
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  {
+    // Ours to close; the new program runs on without them.
+    const win::Handle thread(process.hThread), child(process.hProcess);
+  }
   ExitProcess(0);
 }
 
@@ -150,7 +138,7 @@ Result<void> run_package(std::span<const unsigned char> package, std::string_vie
   auto path = write_installer(*folder, package);
   if (!path) return std::unexpected(path.error());
   // A file name cannot hold a quote, so quoting it whole is exact.
-  const std::wstring parameters = L"/i \"" + *path + L"\" " + widen(installer_switch(install_mode));
+  const std::wstring parameters = L"/i \"" + *path + L"\" " + win::widen(installer_switch(install_mode));
   SHELLEXECUTEINFOW run{};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -164,7 +152,7 @@ Result<void> run_package(std::span<const unsigned char> package, std::string_vie
     DeleteFileW(path->c_str());
     return fail("cannot start the installer: " + last_error_text(err));
   }
-  if (run.hProcess) CloseHandle(run.hProcess);
+  const win::Handle installer(run.hProcess);
   // What the system would show of this process after it ended (its tray
   // icon) goes now; only now, since a failure above keeps it running.
   if (ending) ending();
