@@ -22,7 +22,7 @@
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/web.hpp"
 #include "shell/win32/webview2_runtime.hpp"
-#include "shell/win32/wide.hpp"
+#include "win/wide.hpp"
 #include "support/engine.hpp"
 #include "support/temp_dir.hpp"
 
@@ -110,7 +110,7 @@ TEST(RuntimeFinder, PerMachineOrPerUserByTheClientKeysVersion) {
   }
   for (const wchar_t* gone : {L"", L"0.0.0.0"}) {
     Installed removed(HKEY_CURRENT_USER, 0, gone);
-    EXPECT_FALSE(find_runtime(program.path()).has_value()) << shell::win32::narrow(gone);
+    EXPECT_FALSE(find_runtime(program.path()).has_value()) << win::narrow(gone);
   }
   {
     // Registered, but its folder holds no library.
@@ -139,7 +139,7 @@ TEST(RuntimeFinder, ARuntimeOlderThanTheOldestSupportedCountsAsNone) {
                                        Case{L"1000.0.0.1", true}, Case{L"9.0.0.0", false}, Case{L"99", true},
                                        Case{L"v131.0", false}, Case{L".131", false}, Case{L"131x.0", false}}) {
     Installed user(HKEY_CURRENT_USER, 0, version);
-    EXPECT_EQ(find_runtime(program.path()).has_value(), found) << shell::win32::narrow(version);
+    EXPECT_EQ(find_runtime(program.path()).has_value(), found) << win::narrow(version);
   }
   // An old one per machine does not hide a current one of the user's.
   Installed machine(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"98.0.1108.62");
@@ -354,7 +354,7 @@ class PageInView : public ::testing::Test {
   }
 
   bool notice_shown() const {
-    return visible_child(window, L"Button", shell::win32::widen(shell::win32::kRuntimeButton));
+    return visible_child(window, L"Button", win::widen(shell::win32::kRuntimeButton));
   }
 
   support::TempDir dir;
@@ -382,7 +382,7 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   const auto log = fake.log();
   const auto data = shell::win32::web_view_data_dir(app.context().identifier);
   ASSERT_TRUE(data.has_value());
-  EXPECT_TRUE(contains(log, "environment kind 0 data " + shell::win32::narrow(data->wstring()))) << joined(log);
+  EXPECT_TRUE(contains(log, "environment kind 0 data " + win::narrow(data->wstring()))) << joined(log);
   EXPECT_TRUE(contains(log, "controller window"));
   EXPECT_TRUE(contains(log, "background FF22262E"));
   EXPECT_TRUE(contains(log, "zoom control 0"));
@@ -400,7 +400,7 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   ShowWindow(other, SW_SHOW);
   web->create_view(other);
   EXPECT_TRUE(pump_until([this] { return web->state() == State::notice; }));
-  EXPECT_TRUE(visible_child(other, L"Button", shell::win32::widen(shell::win32::kRuntimeButton)));
+  EXPECT_TRUE(visible_child(other, L"Button", win::widen(shell::win32::kRuntimeButton)));
   fake.fail_environment(FALSE);
   g_web = nullptr;
   web.reset();
@@ -412,7 +412,7 @@ TEST_F(PageInView, ARuntimeOlderThanTheOldestSupportedGetsTheNotice) {
   web->create_view(window);
   EXPECT_EQ(web->state(), State::notice);
   EXPECT_NE(GetWindowLongW(FindWindowExW(window, nullptr, L"Button",
-                                         shell::win32::widen(shell::win32::kRuntimeButton).c_str()),
+                                         win::widen(shell::win32::kRuntimeButton).c_str()),
                            GWL_STYLE) &
                 WS_VISIBLE,
             0);
@@ -462,7 +462,7 @@ TEST_F(PageShown, TheAssetsWithTypeAndPolicyAnythingElse404) {
     ASSERT_TRUE(expected.has_value());
     std::vector<char> headers(8192), body(1 << 21);
     int size = static_cast<int>(body.size());
-    const auto uri = L"https://vemlo-desktop.localhost" + shell::win32::widen(asset.path);
+    const auto uri = L"https://vemlo-desktop.localhost" + win::widen(asset.path);
     EXPECT_EQ(fake.request(uri.c_str(), headers.data(), static_cast<int>(headers.size()), body.data(), &size), 200);
     // Compared whole, but not printed: the script is half a megabyte.
     EXPECT_EQ(size, static_cast<int>(expected->size())) << asset.path;
@@ -513,7 +513,7 @@ TEST_F(PageShown, TheViewStaysOnThePageAndWebAddressesGoToTheBrowser) {
   EXPECT_EQ(fake.navigate(L"https://vemlo-desktop.localhost/index.html"), 0);
   for (const wchar_t* elsewhere : {L"https://example.com/", L"file:///C:/Users/me/dropped.html", L"about:blank",
                                    L"https://vemlo-desktop.localhost:8443/index.html"}) {
-    EXPECT_EQ(fake.navigate(elsewhere), 1) << shell::win32::narrow(elsewhere);
+    EXPECT_EQ(fake.navigate(elsewhere), 1) << win::narrow(elsewhere);
   }
   EXPECT_EQ(fake.new_window(L"https://vemlo.app/day/2026-12-17"), 1);
   EXPECT_EQ(fake.new_window(L"file:///C:/Windows/System32/calc.exe"), 1);
@@ -710,7 +710,7 @@ TEST_F(NoticeResting, WithoutTheRuntimeTheNoticeOutlastsTheDelayAndTriesAgainWhe
   ASSERT_EQ(web->state(), State::notice);
   // The window is not mapped (see PageResting): the notice's own flag.
   const auto notice_up = [this] {
-    HWND button = FindWindowExW(window, nullptr, L"Button", shell::win32::widen(shell::win32::kRuntimeButton).c_str());
+    HWND button = FindWindowExW(window, nullptr, L"Button", win::widen(shell::win32::kRuntimeButton).c_str());
     return button && (GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0;
   };
   ASSERT_TRUE(notice_up());

@@ -1,12 +1,14 @@
-// The page's side of a web view that hands the shell requests and text
-// messages and takes answers back as text: the page served from memory, and
-// the page's door over a message channel. The web view glue only carries the
-// texts; every rule about them lives here, so each system's glue is thin.
+// The page's side of a web view: the page served from memory, and the page's
+// door over a channel of text messages. Both web views run the same door and
+// the same dispatch; each one's glue only carries the texts between the
+// runtime and these functions, so every rule about them lives here.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -24,14 +26,33 @@ struct PageResponse {
 // origin, decompressed, with its type and the page's policy; anything else 404.
 [[nodiscard]] PageResponse serve_page_request(std::string_view address, std::string_view csp);
 
-// The response's headers as one text, a "Name: value" line each.
-[[nodiscard]] std::string response_headers(const PageResponse& response);
+// The response's headers, name and value; none without a body. The content
+// type is among them: a view that takes headers apart from it may drop it.
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> response_headers(const PageResponse& response);
+// The same headers as one text, a "Name: value" line each.
+[[nodiscard]] std::string response_header_lines(const PageResponse& response);
 
-// The page's door (`window.vemlo`: invoke, listen, startDragging) for a web
-// view whose page posts text messages to the shell and receives text
-// messages from it; injected into every document before its scripts, it opens
-// the door in the page's own documents only.
-[[nodiscard]] std::string message_door_script();
+// How the door's texts travel between the page and the shell.
+enum class DoorChannel {
+  // WebView2's web messages, both ways: calls are posted, and answers and
+  // events come back as messages.
+  web_messages,
+  // WebKit's script message handler kScriptMessageHandler, registered with
+  // reply: each call is answered through its reply, so an answer reaches the
+  // very document that asked; events come as the script of delivery_script.
+  script_messages,
+};
+
+inline constexpr std::string_view kScriptMessageHandler = "bridge";
+
+// The page's door (`window.vemlo`: invoke, listen, startDragging) over
+// `channel`; injected into every document before its scripts, it opens the
+// door in the page's own documents only.
+[[nodiscard]] std::string door_script(DoorChannel channel);
+
+// The script that hands `message` (an answer or an event) to the door of a
+// script-messages channel.
+[[nodiscard]] std::string delivery_script(std::string_view message);
 
 // What the shell does with the door's start-dragging call.
 inline constexpr std::string_view kStartDragging = "plugin:window|start_dragging";
@@ -39,8 +60,8 @@ inline constexpr std::string_view kStartDragging = "plugin:window|start_dragging
 // One message from a document at `source`: {"id", "command", "args"}. Each
 // call with an id is answered exactly once through `post`, maybe from another
 // thread: {"id", "value"} or {"id", "error"}. Messages from any document other
-// than the page are ignored, as are messages without a usable id.
-void handle_page_message(App& app, std::string_view source, std::string_view message,
+// than the page are ignored, as are messages without a usable id; false then.
+bool handle_page_message(App& app, std::string_view source, std::string_view message,
                          const std::function<void()>& start_drag, std::function<void(std::string)> post);
 
 // The message that carries an event to the page's listeners.

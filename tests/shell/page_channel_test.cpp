@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -32,7 +33,7 @@ TEST(PageRequest, TheTwoAssetsWithTheirTypeAndPolicyAnythingElse404) {
       EXPECT_EQ(r.body, *expected);
       EXPECT_EQ(r.body.size(), asset.served_size);
       EXPECT_EQ(r.csp, csp);
-      EXPECT_EQ(shell::response_headers(r), "Content-Type: " + std::string(asset.mime) +
+      EXPECT_EQ(shell::response_header_lines(r), "Content-Type: " + std::string(asset.mime) +
                                                 "\r\nContent-Security-Policy: " + csp + "\r\nCache-Control: no-store");
     }
   }
@@ -51,40 +52,75 @@ TEST(PageRequest, TheTwoAssetsWithTheirTypeAndPolicyAnythingElse404) {
     const auto r = shell::serve_page_request(address, csp);
     EXPECT_EQ(r.status, 404) << address;
     EXPECT_TRUE(r.body.empty()) << address;
-    EXPECT_EQ(shell::response_headers(r), "") << address;
+    EXPECT_TRUE(shell::response_headers(r).empty()) << address;
+    EXPECT_EQ(shell::response_header_lines(r), "") << address;
   }
 }
 
-TEST(PageRequest, TheDoorTalksThroughTheMessageChannel) {
-  const auto door = shell::message_door_script();
-  EXPECT_TRUE(door.starts_with("if (window.location.origin === \"" + origin() + "\") ")) << door.substr(0, 80);
-  for (const char* part : {"window.chrome", "postMessage", "addEventListener('message'", "'vemlo'", "invoke:",
-                           "listen:", "startDragging:", "plugin:window|start_dragging"}) {
-    EXPECT_NE(door.find(part), std::string::npos) << part;
+// Each web view's way of carrying the door's texts.
+struct Channel {
+  shell::DoorChannel channel;
+  const char* name;
+  std::vector<const char*> parts;  // what the door uses of the view
+};
+const Channel kChannels[] = {
+    {shell::DoorChannel::web_messages, "web_messages", {"window.chrome", "postMessage", "addEventListener('message'"}},
+    {shell::DoorChannel::script_messages, "script_messages", {"window.webkit", "messageHandlers", "\"bridge\""}},
+};
+
+TEST(PageRequest, TheDoorTalksThroughItsViewsChannel) {
+  for (const Channel& c : kChannels) {
+    const auto door = shell::door_script(c.channel);
+    EXPECT_TRUE(door.starts_with("if (window.location.origin === \"" + origin() + "\") ")) << door.substr(0, 80);
+    for (const char* part : c.parts) EXPECT_NE(door.find(part), std::string::npos) << c.name << ": " << part;
+    for (const char* part : {"'vemlo'", "invoke:", "listen:", "startDragging:", "\"plugin:window|start_dragging\""}) {
+      EXPECT_NE(door.find(part), std::string::npos) << c.name << ": " << part;
+    }
   }
 }
 
 #ifndef _WIN32
-// The door run by Node against a stand-in message channel: what the page's
-// scripts would see. The harness fails with a message naming the broken step.
+// The door run by Node against a stand-in of each view's channel: what the
+// page's scripts would see. Answers come back as messages, or, where the
+// channel has replies, through the call's own reply; events come as messages,
+// or as the shell's delivery script. The harness fails with a message naming
+// the broken step.
 constexpr const char* kDoorHarness = R"JS('use strict';
 const assert = require('node:assert/strict');
-const origin = process.argv[2];
+const fs = require('node:fs');
+const [origin, doorFile, channel, deliveryFile, where] = process.argv.slice(2);
 const posted = [];
+const replies = [];
 const listeners = [];
-globalThis.window = {
-  location: { origin },
-  chrome: { webview: {
-    postMessage: (m) => { assert.equal(typeof m, 'string', 'the door posts text'); posted.push(JSON.parse(m)); },
+const take = (m) => { assert.equal(typeof m, 'string', 'the door posts text'); posted.push(JSON.parse(m)); };
+globalThis.window = { location: { origin } };
+if (channel === 'web_messages') {
+  window.chrome = { webview: {
+    postMessage: take,
     addEventListener: (type, f) => { if (type === 'message') listeners.push(f); },
-  } },
-};
-const deliver = (data) => listeners.forEach((f) => f({ data }));
-require(process.argv[3]);
+  } };
+} else {
+  window.webkit = { messageHandlers: { bridge: {
+    postMessage: (m) => { take(m); return new Promise((resolve, reject) => replies.push({ resolve, reject })); },
+  } } };
+}
+const text = (m) => (typeof m === 'string' ? m : JSON.stringify(m));
+const delivery = fs.readFileSync(deliveryFile, 'utf8');
+const send = channel === 'web_messages'
+  ? (m) => listeners.forEach((f) => f({ data: m }))
+  : (m) => (0, eval)(delivery.replace('"MESSAGE"', JSON.stringify(text(m))));
+const answer = channel === 'web_messages' ? (n, m) => send(m) : (n, m) => replies[n].resolve(text(m));
+require(doorFile);
+// Node ends quietly with a promise that never settles: a call left unanswered.
+let finished = false;
+process.on('exit', () => { if (!finished) { console.error('a call was never settled'); process.exitCode = 1; } });
 (async () => {
-  if (process.argv[4] === 'elsewhere') {
+  if (where === 'elsewhere') {
     assert.equal(window.vemlo, undefined, 'no door outside the page');
     assert.equal(listeners.length, 0, 'no listener outside the page');
+    assert.deepEqual(Object.getOwnPropertyNames(window), ['location', channel === 'web_messages' ? 'chrome' : 'webkit'],
+                     'nothing of the door outside the page');
+    finished = true;
     return;
   }
   const state = window.vemlo.invoke('state');
@@ -94,36 +130,56 @@ require(process.argv[3]);
   assert.equal(posted[1].command, 'day');
   assert.notEqual(posted[0].id, posted[1].id, 'each call has its own id');
   // Answered out of order, as worker threads may.
-  deliver({ id: posted[1].id, value: [1, 2] });
-  deliver(JSON.stringify({ id: posted[0].id, value: { paused: true } }));
+  answer(1, { id: posted[1].id, value: [1, 2] });
+  answer(0, JSON.stringify({ id: posted[0].id, value: { paused: true } }));
   assert.deepEqual(await day, [1, 2]);
   assert.deepEqual(await state, { paused: true });
   const refused = window.vemlo.invoke('nope');
-  deliver({ id: posted[2].id, error: 'command nope not found' });
+  answer(2, { id: posted[2].id, error: 'command nope not found' });
   await assert.rejects(refused, { message: 'command nope not found' });
   const seen = [];
   const unlisten = await window.vemlo.listen('vemlo:changed', (p) => seen.push(p));
-  deliver({ event: 'vemlo:changed', payload: null });
-  deliver({ event: 'other', payload: 1 });
-  deliver('not json');
+  send({ event: 'vemlo:changed', payload: null });
+  send({ event: 'other', payload: 1 });
+  send('not json');
   assert.deepEqual(seen, [null]);
   unlisten();
-  deliver({ event: 'vemlo:changed', payload: null });
+  send({ event: 'vemlo:changed', payload: null });
   assert.deepEqual(seen, [null], 'an unlistened handler hears nothing');
   window.vemlo.startDragging();
   assert.equal(posted[3].command, 'plugin:window|start_dragging');
+  if (channel === 'script_messages') {
+    // A message the shell does not take is refused through its reply.
+    const unanswered = window.vemlo.invoke('state');
+    replies[4].reject(new Error('the bridge answers the program\'s page only'));
+    await assert.rejects(unanswered, { message: 'the bridge answers the program\'s page only' });
+  }
   assert.throws(() => { window.vemlo = null; }, undefined, 'the door cannot be replaced');
+  const receivers = Object.getOwnPropertyNames(window).filter((k) => k.startsWith('__'));
+  assert.equal(receivers.length, channel === 'script_messages' ? 1 : 0, 'a receiver where the shell sends scripts');
+  for (const name of receivers) {
+    assert.throws(() => { window[name] = null; }, undefined, 'the receiver cannot be replaced');
+  }
+  finished = true;
 })().catch((e) => { console.error(e.message); process.exit(1); });
 )JS";
 
 TEST(PageRequest, TheDoorAsThePagesScriptsSeeIt) {
   support::TempDir dir;
-  std::ofstream(dir.path() / "door.js") << "'use strict';\n" << shell::message_door_script();
-  std::ofstream(dir.path() / "harness.js") << kDoorHarness;
-  const std::string run = "node '" + (dir.path() / "harness.js").string() + "' ";
-  const std::string door = " '" + (dir.path() / "door.js").string() + "'";
-  EXPECT_EQ(std::system((run + "'" + origin() + "'" + door + " page").c_str()), 0);
-  EXPECT_EQ(std::system((run + "'https://example.com'" + door + " elsewhere").c_str()), 0);
+  const auto harness = dir.path() / "harness.js";
+  const auto delivery = dir.path() / "delivery.js";
+  std::ofstream(harness) << kDoorHarness;
+  std::ofstream(delivery) << shell::delivery_script("MESSAGE");
+  for (const Channel& c : kChannels) {
+    const auto door = dir.path() / (std::string(c.name) + ".js");
+    std::ofstream(door) << "'use strict';\n" << shell::door_script(c.channel);
+    const std::pair<std::string, const char*> documents[] = {{origin(), "page"}, {"https://example.com", "elsewhere"}};
+    for (const auto& [at, where] : documents) {
+      const std::string run = "node '" + harness.string() + "' '" + at + "' '" + door.string() + "' " + c.name + " '" +
+                              delivery.string() + "' " + where;
+      EXPECT_EQ(std::system(run.c_str()), 0) << c.name << " " << where;
+    }
+  }
 }
 #endif
 
@@ -138,8 +194,10 @@ class PageMessages : public ::testing::Test {
 
   std::vector<std::string> send(const std::string& source, const std::string& message) {
     std::vector<std::string> posted;
-    shell::handle_page_message(shell.app, source, message, [this] { ++drags; },
-                               [&posted](std::string m) { posted.push_back(std::move(m)); });
+    const bool answered = shell::handle_page_message(shell.app, source, message, [this] { ++drags; },
+                                                     [&posted](std::string m) { posted.push_back(std::move(m)); });
+    // The fake shell answers at once: a message is answered when it says so.
+    EXPECT_EQ(answered, !posted.empty()) << message;
     return posted;
   }
 

@@ -7,6 +7,7 @@
 
 #include "shell/autostart.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/gtk/web_engine.hpp"
 
 namespace shell::gtk {
 

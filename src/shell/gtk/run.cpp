@@ -14,6 +14,7 @@
 #include "shell/gtk/minimized_rest.hpp"
 #include "shell/gtk/proxies.hpp"
 #include "shell/gtk/web.hpp"
+#include "shell/gtk/web_engine.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
 #include "shell/update_flow.hpp"

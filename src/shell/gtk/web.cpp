@@ -1,234 +1,70 @@
 #include "shell/gtk/web.hpp"
 
-#include <EGL/egl.h>
 #include <webkit2/webkit2.h>
 
-#include <sys/mman.h>
-
-#include <array>
-#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <vector>
+#include <optional>
 
-#include "common/json.hpp"
 #include "shell/app.hpp"
-#include "shell/assets.hpp"
-#include "shell/commands.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/gtk/web_engine.hpp"
 #include "shell/navigation.hpp"
+#include "shell/page_channel.hpp"
 #include "updater/semver.hpp"
 
 namespace shell::gtk {
 
 namespace {
 
-constexpr const char* kBridge = "bridge";
-constexpr std::string_view kStartDragging = "plugin:window|start_dragging";
-
-// Said to a document that is not the program's page and posts to the bridge
-// anyway: it gets nothing of the tracker.
+// WebKit's reply to a message the page channel does not answer: one from a
+// document that is not the program's page gets nothing of the tracker.
 constexpr const char* kNotThePage = "the bridge answers the program's page only";
-
-// The page's only door, injected before any of its own scripts. invoke posts
-// {command, args} to the bridge, whose reply settles the promise; events
-// arrive through __vemloEmit, which only native code calls.
-constexpr const char* kDoorScript = R"JS((() => {
-  const handlers = new Map();
-  let next = 1;
-  const post = (command, args) =>
-    window.webkit.messageHandlers.bridge.postMessage({ command, args: args === undefined ? {} : args });
-  Object.defineProperty(window, '__vemloEmit', {
-    value: (event, payload) => {
-      const list = handlers.get(event);
-      if (!list) return;
-      for (const h of Array.from(list.values())) {
-        try { h(payload); } catch (e) { console.error(e); }
-      }
-    },
-  });
-  Object.defineProperty(window, 'vemlo', {
-    value: Object.freeze({
-      invoke: (command, args) => post(String(command), args).then((text) => JSON.parse(text)),
-      listen: (event, handler) => {
-        const id = next++;
-        if (!handlers.has(event)) handlers.set(event, new Map());
-        handlers.get(event).set(id, handler);
-        return Promise.resolve(() => { const l = handlers.get(event); if (l) l.delete(id); });
-      },
-      startDragging: () => { post('plugin:window|start_dragging', {}).catch(() => {}); },
-    }),
-  });
-})();)JS";
-
-// One small local document: no page, memory or disk cache worth keeping, and
-// WebKit's own memory check need not run every few seconds for it: each one
-// reads the web process's whole memory map, some 20 ms of a core.
-constexpr guint kMemoryLimitMb = 300;
-constexpr guint kMemoryPollSeconds = 600;
-
-WebKitWebContext* new_context() {
-  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(pressure, kMemoryLimitMb);
-  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryPollSeconds);
-  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
-  webkit_memory_pressure_settings_free(pressure);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  return context;
-}
-
-// What the engine loads into this process: WebKit, JavaScriptCore, and the
-// speech voices that WebKit links (the GL driver stays out: open_display).
-constexpr std::array<std::string_view, 3> kEngineFiles = {"libwebkit2gtk-", "libjavascriptcoregtk-", "libflite"};
-
-// What the web engine reads from the environment, set for the program and
-// its web processes, tuned for one small local page.
-struct EngineSetting {
-  const char* name;
-  const char* value;
-};
-constexpr std::array<EngineSetting, 2> kEngineSettings = {{
-    // WebKit's watch over the whole system's memory wakes the program every
-    // few seconds to read /proc and the control groups, so that web
-    // processes can drop caches under pressure. One small local page has none
-    // worth it, and its own limit (new_context) still holds.
-    {"WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1"},
-    // JavaScriptCore marks the page's small heap with a helper thread per
-    // core: each collection after a refresh started them and had them spin
-    // for a few milliseconds' work. One marker does it for about a quarter
-    // less of the web process's idle CPU.
-    {"JSC_numberOfGCMarkers", "1"},
-}};
-
-// Those of them open_display set; written there, before any other thread runs.
-std::vector<std::string> g_engine_variables;
-
-// Sets a variable the user left unset for as long as it lives.
-class TemporaryEnv {
- public:
-  TemporaryEnv(const char* name, const char* value) : name_(name), set_(!g_getenv(name)) {
-    if (set_) g_setenv(name, value, TRUE);
-  }
-  ~TemporaryEnv() {
-    if (set_) g_unsetenv(name_);
-  }
-  TemporaryEnv(const TemporaryEnv&) = delete;
-  TemporaryEnv& operator=(const TemporaryEnv&) = delete;
-
- private:
-  const char* name_;
-  bool set_;
-};
 
 // How long after a release the engine's pages are handed back: the ends of
 // its processes are dealt with first, and that runs engine code.
 constexpr guint kPageOutDelaySeconds = 5;
-
-// With the view and its context gone the engine's libraries stay mapped, and
-// their pages resident, though nothing runs them until the window is shown
-// again. The kernel takes the clean ones back (the files hold them) and reads
-// them in again on use; pages that another process maps too stay where they
-// are. A kernel that cannot do this refuses, and nothing changes.
-void page_out_engine() {
-#ifdef MADV_PAGEOUT
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    const auto slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    const std::string_view path = std::string_view(line).substr(slash);
-    bool engine = false;
-    for (std::string_view name : kEngineFiles) engine = engine || path.find(name) != std::string_view::npos;
-    if (!engine) continue;
-    std::uintptr_t start = 0, end = 0;
-    char dash = 0;
-    std::istringstream range(line);
-    if (!(range >> std::hex >> start >> dash >> end) || dash != '-' || end <= start) continue;
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_PAGEOUT);
-  }
-#endif
-}
 
 bool automation_requested() {
   const char* v = std::getenv("VEMLO_AUTOMATION");
   return v && std::string_view(v) == "1";
 }
 
-// A reply travels to whichever thread answers the command and comes back to
+// A reply travels to whichever thread answers the call and comes back to
 // the main loop, where it is given to WebKit and released exactly once.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
 
-  void finish(const Answer& answer) {
-    if (answer) {
-      // As text, parsed by the door: the page sees the members in the order written.
-      JSCValue* v = jsc_value_new_string(context, answer->c_str());
-      webkit_script_message_reply_return_value(reply, v);
-      g_object_unref(v);
-    } else {
-      webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
-    }
+  void answer(const std::string& text) {
+    JSCValue* v = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, v);
+    g_object_unref(v);
+    release();
+  }
+  void refuse(const char* text) {
+    webkit_script_message_reply_return_error_message(reply, text);
+    release();
+  }
+
+ private:
+  void release() {
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   }
 };
 
-std::string property_text(JSCValue* object, const char* name) {
-  JSCValue* v = jsc_value_object_get_property(object, name);
+std::string text_of(JSCValue* value) {
   std::string out;
-  if (v && jsc_value_is_string(v)) {
-    char* s = jsc_value_to_string(v);
+  if (jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
     out = s;
     g_free(s);
   }
-  if (v) g_object_unref(v);
-  return out;
-}
-
-std::string property_json(JSCValue* object, const char* name) {
-  JSCValue* v = jsc_value_object_get_property(object, name);
-  std::string out;
-  if (v && !jsc_value_is_undefined(v)) {
-    if (char* s = jsc_value_to_json(v, 0)) {
-      out = s;
-      g_free(s);
-    }
-  }
-  if (v) g_object_unref(v);
   return out;
 }
 
 }  // namespace
-
-bool open_display() {
-  for (const EngineSetting& setting : kEngineSettings) {
-    // Another value the user set stays theirs. The program's own value may
-    // come from itself: a restart after an update inherits its environment.
-    const char* held = g_getenv(setting.name);
-    if (held && std::string_view(held) != setting.value) continue;
-    g_setenv(setting.name, setting.value, TRUE);
-    g_engine_variables.emplace_back(setting.name);
-  }
-
-  // This process draws nothing with GL: the page is painted in the web
-  // process and handed over in shared memory (create_view turns acceleration
-  // off). Yet GTK opens GLX with the display and the web context opens EGL,
-  // and either loads the GL driver, which with its compiler is some 20 MB
-  // this process would keep all day, minimized or not. GTK is told not to;
-  // EGL's dispatcher reads its list of drivers once, so it is asked now with
-  // an empty list. Both variables are put back before anything is started,
-  // so the web process, which paints, finds its driver. Values the user set
-  // stay.
-  TemporaryEnv no_gtk_gl("GDK_GL", "disable");
-  TemporaryEnv no_egl_driver("__EGL_VENDOR_LIBRARY_FILENAMES", "");
-  eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  return gtk_init_check(nullptr, nullptr);
-}
-
-const std::vector<std::string>& engine_variables() { return g_engine_variables; }
 
 struct Web::Impl {
   App& app;
@@ -243,32 +79,27 @@ struct Web::Impl {
 
   static void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    const Asset* asset = nullptr;
     const char* address = webkit_uri_scheme_request_get_uri(request);
-    if (GUri* uri = is_page_address(address) ? g_uri_parse(address, G_URI_FLAGS_NONE, nullptr) : nullptr) {
-      asset = find_asset(g_uri_get_path(uri));
-      g_uri_unref(uri);
-    }
-    std::optional<std::string> body = asset ? decompress(*asset) : std::nullopt;
-    if (!body) {
-      GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    const PageResponse page = serve_page_request(address ? address : "", self->csp);
+    if (page.status != 200) {
+      GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, page.reason.c_str());
       webkit_uri_scheme_request_finish_error(request, err);
       g_error_free(err);
       return;
     }
-    const auto size = static_cast<gint64>(body->size());
-    GBytes* bytes = g_bytes_new(body->data(), body->size());
+    const auto size = static_cast<gint64>(page.body.size());
+    GBytes* bytes = g_bytes_new(page.body.data(), page.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    // Headers replace the content type set apart from them, so it goes in here too.
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(page.status), page.reason.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", asset->mime);
-    soup_message_headers_append(headers, "Content-Security-Policy", self->csp.c_str());
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_content_type(response, asset->mime);
+    for (const auto& [name, value] : response_headers(page)) {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_content_type(response, page.content_type.c_str());
+    // These replace the content type just set; they carry it too.
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -280,31 +111,15 @@ struct Web::Impl {
     // The message does not say which document sent it; the view's own
     // address does, and the view never leaves the page (on_decide_policy).
     const char* at = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
-    if (!at || !is_page_address(at)) {
-      webkit_script_message_reply_return_error_message(reply, kNotThePage);
-      return TRUE;
-    }
-    if (!jsc_value_is_object(message)) {
-      webkit_script_message_reply_return_error_message(reply, "invalid message");
-      return TRUE;
-    }
-    Call call{property_text(message, "command"), property_json(message, "args"), nullptr};
-    if (call.command == kStartDragging) {
-      self->start_drag();
-      JSCValue* null = jsc_value_new_string(jsc_value_get_context(message), "null");
-      webkit_script_message_reply_return_value(reply, null);
-      g_object_unref(null);
-      return TRUE;
-    }
     auto pending = std::make_shared<PendingReply>(
         PendingReply{webkit_script_message_reply_ref(reply),
                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
-    call.reply = [pending](Answer answer) {
-      on_main_loop([pending, answer = std::move(answer)] { pending->finish(answer); });
-    };
-    if (!invoke_handler(self->app, call)) {
-      pending->finish(std::unexpected(unknown_command(call.command)));
-    }
+    const bool answered = handle_page_message(
+        self->app, at ? at : "", text_of(message), self->start_drag, [pending](std::string text) {
+          on_main_loop([pending, text = std::move(text)] { pending->answer(text); });
+        });
+    // Unanswered, the promise of WebKit's postMessage would settle with nothing.
+    if (!answered) pending->refuse(kNotThePage);
     return TRUE;
   }
 
@@ -362,7 +177,7 @@ Web::Web(App& app, std::function<void()> start_drag)
 // with it: the context owns the network process, which would otherwise stay
 // alive while the window rests.
 void Web::build_context() {
-  impl_->context = new_context();
+  impl_->context = new_web_context();
   const std::string scheme(kPageScheme);
   webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), &Impl::serve, impl_, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
@@ -375,13 +190,15 @@ void Web::build_context() {
   // The door goes into the page's documents only.
   const std::string pattern = page_address_pattern();
   const char* const page_only[] = {pattern.c_str(), nullptr};
-  WebKitUserScript* door = webkit_user_script_new(kDoorScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
+  WebKitUserScript* door =
+      webkit_user_script_new(door_script(DoorChannel::script_messages).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
   webkit_user_content_manager_add_script(impl_->content, door);
   webkit_user_script_unref(door);
-  g_signal_connect(impl_->content, "script-message-with-reply-received::bridge", G_CALLBACK(&Impl::on_message),
-                   impl_);
-  webkit_user_content_manager_register_script_message_handler_with_reply(impl_->content, kBridge, nullptr);
+  const std::string handler(kScriptMessageHandler);
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect(impl_->content, signal.c_str(), G_CALLBACK(&Impl::on_message), impl_);
+  webkit_user_content_manager_register_script_message_handler_with_reply(impl_->content, handler.c_str(), nullptr);
 }
 
 GtkWidget* Web::create_view(std::function<void()> close_window) {
@@ -440,11 +257,7 @@ bool Web::has_view() const { return impl_->view != nullptr; }
 
 void Web::emit(std::string_view event, std::string_view payload_json) {
   if (!impl_->view) return;
-  std::string script = "window.__vemloEmit&&window.__vemloEmit(";
-  json::write_string(script, event);
-  script += ',';
-  script += payload_json;
-  script += ')';
+  const std::string script = delivery_script(event_message(event, payload_json));
   webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
 }

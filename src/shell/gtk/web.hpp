@@ -1,6 +1,8 @@
-// Everything the shell does with WebKit: the web context and its "vemlo"
-// scheme, the page's door window.vemlo, events to the page, automation for
-// WebDriver. No other file of the layer includes WebKit.
+// The page in a WebKit view: the web context and its "vemlo" scheme, the
+// page's door carried over WebKit's script messages, events to the page,
+// automation for WebDriver. The page channel (page_channel.hpp) decides what
+// is served and answered; web_engine.hpp tunes the engine's processes. Of
+// the layer's files only these two include WebKit.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,21 +10,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace shell {
 class App;
 }
 
 namespace shell::gtk {
-
-// Opens the display for GTK and WebKit, settling what they read from the
-// environment once per process; false when there is none. Called before any
-// other thread starts.
-bool open_display();
-// The variables open_display set for the web engine; programs started for the
-// user (their browser) do not get them.
-const std::vector<std::string>& engine_variables();
 
 class Web {
  public:

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "shell/win32/wide.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
@@ -24,7 +24,7 @@ bool high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 std::wstring menu_text(std::string_view text) {
   std::wstring out;
-  for (wchar_t c : widen(text)) {
+  for (wchar_t c : win::widen(text)) {
     if (c == L'&') out += L'&';
     out += c;
   }
@@ -32,7 +32,7 @@ std::wstring menu_text(std::string_view text) {
 }
 
 std::wstring tooltip_text(std::string_view text) {
-  std::wstring out = widen(text);
+  std::wstring out = win::widen(text);
   if (out.size() > kTooltipUnits) {
     out.resize(kTooltipUnits);
     if (high_surrogate(out.back())) out.pop_back();

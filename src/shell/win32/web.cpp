@@ -6,7 +6,7 @@
 #include "shell/page_channel.hpp"
 #include "shell/win32/minimized_rest.hpp"
 #include "shell/win32/webview2_host.hpp"
-#include "shell/win32/wide.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
@@ -46,9 +46,9 @@ void Web::create_view(HWND parent) {
   ground_ = CreateSolidBrush(colour_of(app_.context().window.background_rgb));
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // The notice waits hidden until the page turns out to be unavailable.
-  text_ = CreateWindowExW(0, L"STATIC", widen(kRuntimeNotice).c_str(), WS_CHILD | SS_CENTER | SS_NOPREFIX,
+  text_ = CreateWindowExW(0, L"STATIC", win::widen(kRuntimeNotice).c_str(), WS_CHILD | SS_CENTER | SS_NOPREFIX,
                           0, 0, 0, 0, parent, nullptr, instance, nullptr);
-  button_ = CreateWindowExW(0, L"BUTTON", widen(kRuntimeButton).c_str(),
+  button_ = CreateWindowExW(0, L"BUTTON", win::widen(kRuntimeButton).c_str(),
                             WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
   dpi_ = GetDpiForWindow(parent);

@@ -12,7 +12,8 @@
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/webview2_api.hpp"
 #include "shell/win32/webview2_runtime.hpp"
-#include "shell/win32/wide.hpp"
+#include "win/memory.hpp"
+#include "win/wide.hpp"
 
 namespace shell::win32 {
 
@@ -77,12 +78,11 @@ using OnRequest = Handler<WebResourceRequestedHandler, WebResourceRequestedSlots
 // A text the runtime hands out through `get`, which the receiver frees.
 template <class Get>
 std::optional<std::string> take_text(Get get) {
-  LPWSTR text = nullptr;
-  const HRESULT hr = get(&text);
-  std::optional<std::string> out;
-  if (SUCCEEDED(hr) && text) out = narrow(text);
-  CoTaskMemFree(text);
-  return out;
+  LPWSTR raw = nullptr;
+  const HRESULT hr = get(&raw);
+  const win::TaskMemory<wchar_t> text(raw);
+  if (FAILED(hr) || !text) return std::nullopt;
+  return win::narrow(text.get());
 }
 
 template <class T>
@@ -195,8 +195,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
       if (auto self = weak.lock()) self->on_door(hr);
       return S_OK;
     });
-    const HRESULT hr =
-        view->vtbl->AddScriptToExecuteOnDocumentCreated(view, widen(message_door_script()).c_str(), added);
+    const std::wstring door = win::widen(door_script(DoorChannel::web_messages));
+    const HRESULT hr = view->vtbl->AddScriptToExecuteOnDocumentCreated(view, door.c_str(), added);
     ScriptAdded::release(added);
     return SUCCEEDED(hr);
   }
@@ -208,7 +208,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     GetClientRect(parent, &client);
     controller->vtbl->put_Bounds(controller, client);
     controller->vtbl->put_IsVisible(controller, TRUE);
-    if (FAILED(view->vtbl->Navigate(view, widen(start_address).c_str()))) return fail();
+    if (FAILED(view->vtbl->Navigate(view, win::widen(start_address).c_str()))) return fail();
     if (events.ready) events.ready();
   }
 
@@ -237,7 +237,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   bool connect() {
     std::weak_ptr<Impl> weak = weak_from_this();
     EventToken token{};
-    bool ok = SUCCEEDED(view->vtbl->AddWebResourceRequestedFilter(view, widen(page_address_pattern()).c_str(),
+    bool ok = SUCCEEDED(view->vtbl->AddWebResourceRequestedFilter(view, win::widen(page_address_pattern()).c_str(),
                                                                     kResourceContextAll));
     auto* requested = OnRequest::make([weak](WebView*, WebResourceRequestedArgs* args) -> HRESULT {
       if (auto self = weak.lock()) self->on_request(args);
@@ -301,7 +301,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     }
     WebResourceResponse* response = nullptr;
     const HRESULT hr = environment->vtbl->CreateWebResourceResponse(
-        environment, body, page.status, widen(page.reason).c_str(), widen(response_headers(page)).c_str(), &response);
+        environment, body, page.status, win::widen(page.reason).c_str(), win::widen(response_header_lines(page)).c_str(),
+        &response);
     if (body) body->Release();
     if (FAILED(hr)) release(response);
     return response;
@@ -315,6 +316,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
         take_text([args](LPWSTR* text) { return args->vtbl->TryGetWebMessageAsString(args, text); });
     if (!message) return;
     std::weak_ptr<Impl> weak = weak_from_this();
+    // A web message has no reply of its own: one the channel leaves
+    // unanswered (not the page's, or not a call) stays so.
     handle_page_message(
         app, *source, *message,
         [this] {
@@ -328,7 +331,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void post(std::string_view json) {
-    if (view && !over) view->vtbl->PostWebMessageAsJson(view, widen(json).c_str());
+    if (view && !over) view->vtbl->PostWebMessageAsJson(view, win::widen(json).c_str());
   }
 };
 

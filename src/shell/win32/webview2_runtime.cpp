@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "shell/win32/folders.hpp"
+#include "win/reg_key.hpp"
 
 namespace shell::win32 {
 
@@ -11,20 +12,17 @@ namespace {
 
 // A text value, or none when the key or value is missing or not text.
 std::optional<std::wstring> registry_text(HKEY root, const std::wstring& path, const wchar_t* name, REGSAM view) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return std::nullopt;
-  std::optional<std::wstring> out;
+  const auto key = win::RegKey::open(root, path, KEY_QUERY_VALUE | view);
+  if (!key) return std::nullopt;
   DWORD size = 0;
-  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
-    std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &size) == ERROR_SUCCESS) {
-      text.resize(size / sizeof(wchar_t));
-      while (!text.empty() && text.back() == L'\0') text.pop_back();
-      out = std::move(text);
-    }
-  }
-  RegCloseKey(key);
-  return out;
+  if (RegGetValueW(key->get(), nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
+    return std::nullopt;
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(key->get(), nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  text.resize(size / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  return text;
 }
 
 // The updater registers the runtime in the 32-bit view of the machine's keys.
