@@ -11,17 +11,12 @@
 
 namespace {
 
+using support::kBackAcrossMidnight;
+using support::kJumpOverMidnight;
 using support::ScopedTimeZone;
 using support::utc_ms;
 
 constexpr std::int64_t kHour = 3'600'000;
-
-// Clocks jump from 23:59:59 to 00:59:59 on the last Sunday of March: neither
-// that day's midnight at its end nor the next day's at its start is shown.
-constexpr const char* kJumpOverMidnight = "XST0XDT-1,M3.5.0/23:59:59,M10.5.0/3";
-// Clocks go back from 00:30 to 23:30 on the last Sunday of October: the
-// following midnight is shown twice.
-constexpr const char* kBackAcrossMidnight = "YST0YDT-1,M3.5.0/2,M10.5.0/0:30";
 
 struct KeyCase {
   const char* tz;

@@ -51,6 +51,15 @@ class ScopedTimeZone {
 };
 #endif
 
+// Made-up zones (POSIX rules, not known to Windows) for what no real zone
+// shows this year. Clocks jump from 23:59:59 to 00:59:59 on the last Sunday of
+// March: neither that day's midnight at its end nor the next day's at its
+// start is shown.
+inline constexpr const char* kJumpOverMidnight = "XST0XDT-1,M3.5.0/23:59:59,M10.5.0/3";
+// Clocks go back from 00:30 to 23:30 on the last Sunday of October: the
+// following midnight is shown twice.
+inline constexpr const char* kBackAcrossMidnight = "YST0YDT-1,M3.5.0/2,M10.5.0/0:30";
+
 // Unix ms of a UTC date and time, for writing expected instants readably.
 inline std::int64_t utc_ms(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 #ifdef _WIN32

@@ -17,6 +17,7 @@
 #include "engine/core/boxed.hpp"
 #include "engine/core/ports.hpp"
 #include "observe/browser_access.hpp"
+#include "store/days.hpp"
 #include "store/records.hpp"
 #include "store/state.hpp"
 
@@ -97,6 +98,10 @@ struct Engine : State {
   // not notify at once; the next emit_if_changed delivers it. A new record
   // starts with it set so the first holder of the lock notifies.
   bool changed = true;
+  // The local day whose total the last notification carried; none before the
+  // first. Its turn, forwards or back, is a change of its own (see the tick).
+  // A day without a window (its midnight skipped) has an empty stretch.
+  std::optional<DayWindow> shown_day;
 
   // Sessions are queued and the server is called with the token only then.
   bool connected() const { return connection.has_value() && device_token.has_value(); }

@@ -90,10 +90,9 @@ Snapshot snapshot(Engine& e, std::int64_t now) {
   return s;
 }
 
-std::int64_t today_total_ms(Engine& e) { return today_total_ms(e, e.ports.now()); }
+namespace {
 
-std::int64_t today_total_ms(Engine& e, std::int64_t now) {
-  const auto window = store::day_window(store::day_key(now));
+std::int64_t total_in(Engine& e, const std::optional<DayWindow>& window) {
   if (!window) return 0;
   std::int64_t total = 0;
   store::for_each_day_span(e, *window, [&](const Span& s) {
@@ -102,6 +101,12 @@ std::int64_t today_total_ms(Engine& e, std::int64_t now) {
   return total;
 }
 
+}  // namespace
+
+std::int64_t today_total_ms(Engine& e) { return today_total_ms(e, e.ports.now()); }
+
+std::int64_t today_total_ms(Engine& e, std::int64_t now) { return total_in(e, store::day_window(store::day_key(now))); }
+
 void Shared::emit(Guard guard) const {
   const std::int64_t now = guard->ports.now();
   emit(std::move(guard), now);
@@ -109,8 +114,11 @@ void Shared::emit(Guard guard) const {
 
 void Shared::emit(Guard guard, std::int64_t now) const {
   guard->changed = false;
+  std::string today = store::day_key(now);
+  const auto window = store::day_window(today);
+  guard->shown_day = window ? *window : DayWindow{.day = std::move(today)};
   Snapshot snap = snapshot(*guard, now);
-  const std::int64_t total = today_total_ms(*guard, now);
+  const std::int64_t total = total_in(*guard, window);
   guard.unlock();
   host_->changed(snap, total);
 }

@@ -12,6 +12,7 @@
 #include "engine/core/store_files.hpp"
 #include "engine/core/store_filing.hpp"
 #include "sessions/sessions.hpp"
+#include "store/days.hpp"
 #include "store/saturating.hpp"
 #include "store/span_closing.hpp"
 #include "webpage/webpage.hpp"
@@ -225,10 +226,20 @@ void close_gap_sessions(Engine& e, std::int64_t now) {
 
 namespace {
 
+// Today's total changes at midnight though nothing else moves, and so does it
+// when the clock is set back over one. Inside the shown day's window the key
+// is not looked at: that is every tick but the few around a turn.
+bool day_turned(const Engine& e, std::int64_t now) {
+  if (!e.shown_day) return false;  // nothing shown yet: the first notification is due anyway
+  if (now >= e.shown_day->start && now < e.shown_day->end) return false;
+  return store::day_key(now) != e.shown_day->day;
+}
+
 void tick_locked(const Shared& shared, Guard guard, const observe::Observation& obs, std::int64_t now) {
   Engine& e = *guard;
 
   if (!e.last_observation || e.last_observation->can_read_titles != obs.can_read_titles) e.changed = true;
+  if (day_turned(e, now)) e.changed = true;
   e.last_observation = obs;
   if (obs.exe && obs.browser) e.set_browser_access(*obs.exe, *obs.browser);
   if (now - e.last_save_at > kPeriodicSaveMs) {
