@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/api.hpp"
+#include "support/needs.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string env(const char* name) {
 
 TEST(WindowsHttps, OnlyTheRightAuthorityAndNameAreTrusted) {
   const std::string port = env("VEMLO_HTTPS_PORT");
-  if (port.empty()) GTEST_SKIP() << "https_test.sh starts the server";
+  if (port.empty()) VEMLO_NEEDS("the local https server that https_test.sh starts");
   struct Case {
     const char* name;
     std::string host;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,8 +124,10 @@ class ReadFile {
   bool read_at(std::uint64_t offset, std::size_t size, char* out) const;
 
  private:
-  explicit ReadFile(std::intptr_t handle) : handle_(handle) {}
-  std::intptr_t handle_;
+  // The system's own owner of the open file, defined by each platform's file.
+  struct Owner;
+  explicit ReadFile(std::unique_ptr<Owner> file);
+  std::unique_ptr<Owner> file_;
 };
 
 // The lines of a log's first 64 KiB and last 256 KiB.

@@ -47,29 +47,33 @@ std::optional<FileStamp> stat_file(const fs::path& path) {
 
 }  // namespace platform
 
+struct ReadFile::Owner {
+  explicit Owner(int opened) : fd(opened) {}
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner() { ::close(fd); }
+  const int fd;
+};
+
 // Non-blocking so that a fifo or device put where a log was expected cannot
 // hold the scanner; anything but a regular file is refused right after opening.
 std::optional<ReadFile> ReadFile::open(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  auto file = std::make_unique<Owner>(fd);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  return ReadFile(fd);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return ReadFile(std::move(file));
 }
 
-ReadFile::ReadFile(ReadFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-ReadFile::~ReadFile() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
+ReadFile::ReadFile(std::unique_ptr<Owner> file) : file_(std::move(file)) {}
+ReadFile::ReadFile(ReadFile&& other) noexcept = default;
+ReadFile::~ReadFile() = default;
 
 bool ReadFile::read_at(std::uint64_t offset, std::size_t size, char* out) const {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(static_cast<int>(handle_), out + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pread(file_->fd, out + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);

@@ -98,6 +98,10 @@ std::optional<FileStamp> stat_file(const fs::path& path) {
 
 }  // namespace platform
 
+struct ReadFile::Owner {
+  win::Handle file;
+};
+
 // Shares reads, writes and deletes so that an agent can go on writing,
 // renaming or deleting its log while it is read.
 std::optional<ReadFile> ReadFile::open(const fs::path& path) {
@@ -105,17 +109,12 @@ std::optional<ReadFile> ReadFile::open(const fs::path& path) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
-  return ReadFile(reinterpret_cast<std::intptr_t>(file.release()));
+  return ReadFile(std::make_unique<Owner>(Owner{std::move(file)}));
 }
 
-ReadFile::ReadFile(ReadFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-}
-
-ReadFile::~ReadFile() {
-  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
-  if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-}
+ReadFile::ReadFile(std::unique_ptr<Owner> file) : file_(std::move(file)) {}
+ReadFile::ReadFile(ReadFile&& other) noexcept = default;
+ReadFile::~ReadFile() = default;
 
 bool ReadFile::read_at(std::uint64_t offset, std::size_t size, char* out) const {
   std::size_t done = 0;
@@ -127,7 +126,7 @@ bool ReadFile::read_at(std::uint64_t offset, std::size_t size, char* out) const 
     const std::size_t left = size - done;
     const DWORD want = left > 0x40000000u ? DWORD{0x40000000u} : static_cast<DWORD>(left);
     DWORD got = 0;
-    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), out + done, want, &got, &at) || got == 0) return false;
+    if (!::ReadFile(file_->file.get(), out + done, want, &got, &at) || got == 0) return false;
     done += got;
   }
   return true;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "observe/loop.hpp"
+#include "support/needs.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -63,7 +64,7 @@ class X11Server : public testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     auto server = start_xvfb(dir_ / "xvfb.log", "800x600x24", server_args());
-    if (!server) GTEST_SKIP() << "no X server could be started (is Xvfb installed? scripts/setup installs it)";
+    if (!server) VEMLO_NEEDS("an X server (Xvfb; scripts/setup installs it)");
     xvfb_ = *server;
     env_ = session_env(xvfb_.display, dir_.path());
   }

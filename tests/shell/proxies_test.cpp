@@ -17,6 +17,7 @@
 
 #include "api/api.hpp"
 #include "shell/gtk/proxies.hpp"
+#include "support/needs.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
@@ -87,7 +88,7 @@ TEST_F(DesktopProxiesTest, GnomeSettingsRouteTheApiClientAndTheUpdater) {
   set("org.gnome.system.proxy", "ignore-hosts", "@as []");
 
   const auto proxies = std::make_shared<const shell::gtk::DesktopProxies>();
-  if (resolver_kind() != "GProxyResolverGnome") GTEST_SKIP() << "GIO chose " << resolver_kind() << " earlier in this process";
+  if (resolver_kind() != "GProxyResolverGnome") VEMLO_NEEDS("GNOME's proxy resolver (glib-networking, gsettings-desktop-schemas); GIO chose " << resolver_kind());
   const std::string me = account.base_url() + "/api/v1/me";
   ASSERT_TRUE(settles(*proxies, me, net::Route{.proxy = "http://127.0.0.1:" + std::to_string(proxy.port())}));
 

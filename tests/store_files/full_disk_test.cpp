@@ -25,6 +25,7 @@
 #include "store/state_json.hpp"
 #include "support/engine.hpp"
 #include "support/fake_host.hpp"
+#include "support/needs.hpp"
 #include "support/spans.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
@@ -57,7 +58,7 @@ class FullDisk : public ::testing::Test {
     fs::create_directory(disk_);
     const std::string options = "size=" + std::to_string(kDiskBytes);
     if (::mount("tmpfs", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) != 0) {
-      GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+      VEMLO_NEEDS("a small tmpfs mounted in a mount namespace of its own: " << std::strerror(errno));
     }
     mounted_ = true;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/needs.hpp"
 #include "support/temp_dir.hpp"
 #include "url/cases.hpp"
 #include "url/run_program.hpp"
@@ -52,7 +53,7 @@ for (const s of inputs) {
 })";
 
 TEST(UrlNode, CaseTableAgreesWithNode) {
-  if (!node_installed()) GTEST_SKIP() << "node is not installed";
+  if (!node_installed()) VEMLO_NEEDS("node (scripts/setup installs it)");
   std::vector<const url_cases::Case*> cases;
   std::string json = "[";
   for (const auto& c : url_cases::kCases) {

@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 
 #include "common/version.hpp"
+#include "support/needs.hpp"
 #include "support/process.hpp"
 #include "support/test_server.hpp"
 
@@ -126,7 +127,7 @@ class Desktop : public testing::Test {
   }
 
   void SetUp() override {
-    if (!session) GTEST_SKIP() << "needs dbus-run-session, Xvfb, openbox and trayer (scripts/setup installs them)";
+    if (!session) VEMLO_NEEDS("dbus-run-session, Xvfb, openbox and trayer (scripts/setup installs them)");
     dir_ = make_temp_dir("vemlo-desktop-test");
     env_ = session->env;
     env_["XDG_DATA_HOME"] = (dir_ / "data").string();
