@@ -7,13 +7,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/long_path.hpp"
@@ -350,6 +353,34 @@ TEST(StoreFiles, NothingIsDeletedThroughALinkToAFolder) {
   EXPECT_TRUE(store::platform::is_link(history / L"2020-01-02.json"));
   EXPECT_EQ(files_in(elsewhere), everything);
   RemoveDirectoryW((history / L"2020-01-02.json").c_str());
+}
+
+// What is no file on a disk reads as absent at once: a folder, a device, a
+// pipe (which holds its reader until the other end writes).
+TEST(StoreFiles, WhatIsNoFileOnADiskReadsAsAbsentWithoutWaiting) {
+  using namespace std::chrono_literals;
+  WideTempDir dir;
+  const fs::path folder = dir.path() / L"state.json";
+  fs::create_directory(folder);
+  const std::wstring pipe_name = L"\\\\.\\pipe\\vemlo-store-test-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE pipe_server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0,
+                                        0, nullptr);
+  ASSERT_NE(pipe_server, INVALID_HANDLE_VALUE);
+  for (const fs::path& path : {folder, fs::path(L"NUL"), fs::path(pipe_name)}) {
+    auto read = std::async(std::launch::async, [&path] { return store::read_file(path); });
+    if (read.wait_for(2s) != std::future_status::ready) {
+      ADD_FAILURE() << "the read waits: " << path.string();
+      CloseHandle(std::exchange(pipe_server, INVALID_HANDLE_VALUE));  // lets it go
+    }
+    EXPECT_FALSE(read.get()) << path.string();
+  }
+  if (pipe_server != INVALID_HANDLE_VALUE) CloseHandle(pipe_server);
+
+  // Nothing to keep of the folder, and it stays: a save fails until it is gone.
+  EXPECT_EQ(store::load_state(dir.path(), utc_ms(2026, 12, 17, 15, 30)), State{});
+  EXPECT_FALSE(store::write_json_file(folder, "{}"));
+  EXPECT_TRUE(folder_at(folder));
+  EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
 TEST(StoreFiles, PruningComparesNamesAsText) {

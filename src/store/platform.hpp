@@ -16,8 +16,10 @@
 namespace store::platform {
 
 // A C stream reading the file's bytes, or null. C streams, not iostreams:
-// reading a folder or a failing disk must give an error, and the library's
-// iostreams throw from inside a read instead.
+// reading a failing disk must give an error, and the library's iostreams
+// throw from inside a read instead. Only a regular file (on Windows a file on
+// a disk) is opened, and without waiting: anything else at the path (a pipe,
+// a device, a folder) gives null at once.
 [[nodiscard]] std::FILE* open_for_reading(const std::filesystem::path& path);
 
 // Creates the file anew, open to its owner only, and writes the whole text to

@@ -96,7 +96,27 @@ std::vector<std::string> regular_file_names(int fd) {
 
 }  // namespace
 
-std::FILE* open_for_reading(const fs::path& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* open_for_reading(const fs::path& path) {
+  // Only a regular file is read. A pipe holds its reader until someone writes
+  // to it, a device can give bytes without end or act when opened (a tape
+  // rewinds), and a folder has no bytes to give. The entry is looked at first,
+  // so nothing else is even opened, and again once open, since it may have
+  // been swapped in between; the open itself does not wait either, for a
+  // pipe swapped in would hold it.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
 
 bool write_all(int fd, std::string_view bytes) {
   // A signal arriving while a slow disk or a network folder blocks the write

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -131,7 +133,18 @@ TIME_ZONE_INFORMATION follow_daylight_choice(TIME_ZONE_INFORMATION rules, bool d
 }
 
 std::FILE* open_for_reading(const fs::path& path) {
-  return ::_wfopen(common::extended_length_path(path).c_str(), L"rb");
+  // Only a file on a disk is read: a pipe or a device holds its reader or
+  // gives bytes without end. A folder does not open without backup semantics.
+  win::Handle file(CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return nullptr;
+  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
+  if (fd < 0) return nullptr;
+  (void)file.release();  // the descriptor owns it now
+  std::FILE* f = ::_fdopen(fd, "rb");
+  if (f == nullptr) ::_close(fd);
+  return f;
 }
 
 bool write_new_file(const fs::path& path, std::string_view bytes) {
