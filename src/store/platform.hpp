@@ -36,18 +36,16 @@ namespace store::platform {
 // path stays. False when nothing was deleted.
 bool remove_file(const std::filesystem::path& path);
 
-// Whether the path names a link to another place (on Windows a symbolic link
-// or a junction) rather than a file or folder of its own.
-[[nodiscard]] bool is_link(const std::filesystem::path& path);
-
 // The names (as name_text gives them) of the regular files directly in the
-// folder; links, folders and anything else are left out. Nothing when the
-// folder cannot be listed or is itself a link: nothing is reached through one.
+// folder; links, folders and anything else in it are left out. A folder whose
+// own name is a link (on Windows a symbolic link or a junction) is listed
+// where the link leads: whoever made the data folder or `history` a link
+// chose that place for it. Nothing when the folder cannot be listed.
 [[nodiscard]] std::vector<std::string> regular_files_in(const std::filesystem::path& folder);
 
 // Deletes the regular files directly in the folder whose names `pick` takes,
-// by the rules of regular_files_in: a link is never followed, neither at the
-// folder nor below it. Failures are skipped.
+// by the rules of regular_files_in: a link in the folder is never followed
+// and stays. Failures are skipped.
 void remove_regular_files(const std::filesystem::path& folder, const std::function<bool(const std::string&)>& pick);
 
 // Creates the folder and whichever of its parents are missing. Where the

@@ -68,9 +68,11 @@ void restrict_tree(int fd, int depth) {
   ::closedir(listing);
 }
 
-// The folder itself, never through a link; -1 when it cannot be opened.
+// The folder, also where its own name is a link: a user who made `history`
+// (or the data folder) a link chose that place for it. Its entries are
+// looked at and deleted without following a link.
 int open_folder(const fs::path& folder) {
-  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 }
 
 // The names of the regular files in the open folder `fd`, which stays open.
@@ -155,11 +157,6 @@ bool replace_file(const fs::path& from, const fs::path& to) {
 
 bool remove_file(const fs::path& path) { return ::unlink(path.c_str()) == 0; }
 
-bool is_link(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 std::vector<std::string> regular_files_in(const fs::path& folder) {
   std::vector<std::string> names;
   if (const int fd = open_folder(folder); fd >= 0) {
@@ -170,8 +167,8 @@ std::vector<std::string> regular_files_in(const fs::path& folder) {
 }
 
 void remove_regular_files(const fs::path& folder, const std::function<bool(const std::string&)>& pick) {
-  // Deleted through the folder opened once, so a link swapped in for it
-  // meanwhile leads nowhere; an entry swapped for a link loses only the link.
+  // Deleted through the folder opened once, so a folder swapped in for it
+  // meanwhile loses nothing; an entry swapped for a link loses only the link.
   const int fd = open_folder(folder);
   if (fd < 0) return;
   for (const auto& name : regular_file_names(fd)) {

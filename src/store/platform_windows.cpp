@@ -105,15 +105,13 @@ std::optional<Entry> entry_at(const std::wstring& name) {
   return entry_of(found);
 }
 
-// Calls `fn` with the name of each regular file directly in the folder,
-// unless the folder itself is a link.
+// Calls `fn` with the name of each regular file directly in the folder. A
+// link at the folder's own name (a symbolic link, a junction) is listed where
+// it leads: the user chose that place. Links in it are left out.
 void for_each_regular_file(const fs::path& folder, const std::function<void(const std::wstring&)>& fn) {
-  const std::wstring name = entry_name(folder);
-  const auto self = entry_at(name);
-  if (!self || self->link || !(self->attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   WIN32_FIND_DATAW found{};
-  const win::FindHandle h(
-      FindFirstFileExW((name + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  const win::FindHandle h(FindFirstFileExW((entry_name(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0));
   if (!h) return;
   do {
     const Entry entry = entry_of(found);
@@ -186,11 +184,6 @@ bool remove_file(const fs::path& path) {
   if (DeleteFileW(name.c_str())) return true;
   const auto entry = entry_at(name);
   return entry && entry->link && (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(name.c_str());
-}
-
-bool is_link(const fs::path& path) {
-  const auto entry = entry_at(entry_name(path));
-  return entry && entry->link;
 }
 
 std::vector<std::string> regular_files_in(const fs::path& folder) {

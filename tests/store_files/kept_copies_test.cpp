@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "engine/core/store_days.hpp"
 #include "engine/core/store_files.hpp"
@@ -28,18 +27,6 @@ namespace fs = std::filesystem;
 using support::span;
 using support::utc_ms;
 using namespace store_files_test;
-
-// The copies kept of a file, by name, with their bytes.
-std::map<std::string, std::string> copies_of(const fs::path& file) {
-  std::map<std::string, std::string> out;
-  const std::regex copy(std::regex_replace(file.filename().string(), std::regex("\\."), "\\.") +
-                        "\\.unreadable-[0-9]{8}T[0-9]{6}Z(-[0-9])?");
-  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-    const std::string name = entry.path().filename().string();
-    if (std::regex_match(name, copy)) out[name] = text_of(entry.path());
-  }
-  return out;
-}
 
 TEST(KeptCopies, NamedAfterTheFileAndTheTimeInUtc) {
   EXPECT_EQ(store::unreadable_copy_name("state.json", utc_ms(2026, 12, 17, 15, 30) + 999),
