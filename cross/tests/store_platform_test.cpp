@@ -7,21 +7,26 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/long_path.hpp"
+#include "engine/core/store_files.hpp"
 #include "junction.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/platform.hpp"
 #include "store/platform_windows.hpp"
+#include "store/unreadable.hpp"
 
 namespace {
 
@@ -308,7 +313,7 @@ TEST(StoreFiles, ASaveNeverWritesThroughALinkAtTheTemporaryName) {
   EXPECT_TRUE(store::write_json_file(dir.path() / L"state.json", "{}"));
   EXPECT_EQ(bytes_of(victim), "the user's own text");
   EXPECT_EQ(bytes_of(dir.path() / L"state.json"), "{}");
-  EXPECT_FALSE(store::platform::is_link(dir.path() / L"state.json"));
+  EXPECT_FALSE(link_at(dir.path() / L"state.json"));
   EXPECT_FALSE(exists_at(tmp));
 }
 
@@ -322,34 +327,81 @@ bool link_folder(const fs::path& link, const fs::path& target) {
   return link_at(link);
 }
 
-TEST(StoreFiles, NothingIsDeletedThroughALinkToAFolder) {
+// A history folder that is a link: the place the user chose for the history.
+// The program's files are listed, pruned, kept and cleared where it leads;
+// the link stays, and so do the user's own files and links there.
+TEST(StoreFiles, ALinkedHistoryFolderIsUsedWhereItLeads) {
   WideTempDir dir;
-  const fs::path elsewhere = dir.path() / L"elsewhere";
-  fs::create_directory(elsewhere);
-  for (const wchar_t* name : {L"2020-01-01.json", L".bashrc", L"1999-taxes.pdf"}) std::ofstream(elsewhere / name) << "[]";
-  const std::vector<std::string> everything = {".bashrc", "1999-taxes.pdf", "2020-01-01.json"};
-  const fs::path history = dir.path() / L"history";
+  const fs::path elsewhere = dir.path() / L"other disk";
+  const fs::path kept_apart = dir.path() / L"kept apart";
+  for (const auto& folder : {elsewhere, kept_apart}) fs::create_directory(folder);
+  put(kept_apart / L"2020-01-01.json", "[]");
+  for (const wchar_t* name : {L"2020-01-01.json", L"2020-01-01.json.tmp", L"2026-06-30.json", L".bashrc",
+                              L"1999-taxes.pdf"})
+    put(elsewhere / name, "[]");
+  const auto folders = store::prepare_folders(dir.path() / L"app");
+  ASSERT_TRUE(RemoveDirectoryW(folders.history_dir.c_str()));
+  const fs::path history = folders.history_dir;
   if (!link_folder(history, elsewhere)) GTEST_SKIP() << "this file system makes no links to folders";
+  // A link in it, named like an old day.
+  ASSERT_TRUE(link_folder(elsewhere / L"2020-01-02.json", kept_apart));
 
-  // The history folder a link: nothing is listed or deleted through it.
-  EXPECT_TRUE(store::platform::is_link(history));
-  EXPECT_TRUE(store::platform::regular_files_in(history).empty());
+  EXPECT_EQ(files_in(history), (std::vector<std::string>{".bashrc", "1999-taxes.pdf", "2020-01-01.json",
+                                                          "2020-01-01.json.tmp", "2026-06-30.json"}));
   store::prune_history(history, utc_ms(2026, 6, 30, 16));
-  store::platform::remove_regular_files(history, [](const std::string&) { return true; });
-  EXPECT_EQ(files_in(elsewhere), everything);
-  // The link itself can go; what it names stays.
-  EXPECT_TRUE(store::platform::remove_file(history));
-  EXPECT_FALSE(exists_at(history));
-  EXPECT_EQ(files_in(elsewhere), everything);
+  EXPECT_EQ(files_in(elsewhere), (std::vector<std::string>{".bashrc", "1999-taxes.pdf", "2026-06-30.json"}));
+  EXPECT_TRUE(link_at(elsewhere / L"2020-01-02.json"));
 
-  // A link among the day files, named like an old one, stays.
-  fs::create_directory(history);
-  ASSERT_TRUE(link_folder(history / L"2020-01-02.json", elsewhere));
-  EXPECT_FALSE(store::platform::is_link(history));
-  store::prune_history(history, utc_ms(2026, 6, 30, 16));
-  EXPECT_TRUE(store::platform::is_link(history / L"2020-01-02.json"));
-  EXPECT_EQ(files_in(elsewhere), everything);
-  RemoveDirectoryW((history / L"2020-01-02.json").c_str());
+  // A day that stays unreadable: a few copies at most, where the link leads.
+  const fs::path day = store::day_file(history, "2026-06-30");
+  for (int i = 0; i < 5; ++i) store::keep_unreadable(day, "[" + std::to_string(i), utc_ms(2026, 6, 30, 16, i));
+  EXPECT_EQ(files_in(elsewhere),
+            (std::vector<std::string>{".bashrc", "1999-taxes.pdf", "2026-06-30.json",
+                                      "2026-06-30.json.unreadable-20260630T160200Z",
+                                      "2026-06-30.json.unreadable-20260630T160300Z",
+                                      "2026-06-30.json.unreadable-20260630T160400Z"}));
+
+  // Clearing the history takes the program's files there, and the link stays.
+  engine::Engine e;
+  e.history_dir = history;
+  store::clear_history(e);
+  EXPECT_EQ(files_in(elsewhere), (std::vector<std::string>{".bashrc", "1999-taxes.pdf"}));
+  EXPECT_TRUE(link_at(history));
+  EXPECT_TRUE(link_at(elsewhere / L"2020-01-02.json"));
+  EXPECT_EQ(files_in(kept_apart), std::vector<std::string>{"2020-01-01.json"});
+  EXPECT_TRUE(store::write_json_file(store::day_file(history, "2026-07-01"), "[]"));
+  EXPECT_EQ(bytes_of(elsewhere / L"2026-07-01.json"), "[]");
+
+  RemoveDirectoryW((elsewhere / L"2020-01-02.json").c_str());
+  RemoveDirectoryW(history.c_str());
+}
+
+// What is no file on a disk reads as absent at once: a folder, a device, a
+// pipe (which holds its reader until the other end writes).
+TEST(StoreFiles, WhatIsNoFileOnADiskReadsAsAbsentWithoutWaiting) {
+  using namespace std::chrono_literals;
+  WideTempDir dir;
+  const fs::path folder = dir.path() / L"state.json";
+  fs::create_directory(folder);
+  const std::wstring pipe_name = L"\\\\.\\pipe\\vemlo-store-test-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE pipe_server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0,
+                                        0, nullptr);
+  ASSERT_NE(pipe_server, INVALID_HANDLE_VALUE);
+  for (const fs::path& path : {folder, fs::path(L"NUL"), fs::path(pipe_name)}) {
+    auto read = std::async(std::launch::async, [&path] { return store::read_file(path); });
+    if (read.wait_for(2s) != std::future_status::ready) {
+      ADD_FAILURE() << "the read waits: " << path.string();
+      CloseHandle(std::exchange(pipe_server, INVALID_HANDLE_VALUE));  // lets it go
+    }
+    EXPECT_FALSE(read.get()) << path.string();
+  }
+  if (pipe_server != INVALID_HANDLE_VALUE) CloseHandle(pipe_server);
+
+  // Nothing to keep of the folder, and it stays: a save fails until it is gone.
+  EXPECT_EQ(store::load_state(dir.path(), utc_ms(2026, 12, 17, 15, 30)), State{});
+  EXPECT_FALSE(store::write_json_file(folder, "{}"));
+  EXPECT_TRUE(folder_at(folder));
+  EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
 TEST(StoreFiles, PruningComparesNamesAsText) {

@@ -83,8 +83,9 @@ State load_state(const std::filesystem::path& data_dir, std::int64_t now);
 std::optional<std::string_view> day_of_history_entry(std::string_view name);
 
 // Deletes the day files of days more than 90 days before now, with their
-// temporary files and kept copies. Nothing else in the history folder is
-// touched, and nothing is deleted when the folder is a link.
+// temporary files and kept copies, in the folder a link at `history_dir`
+// leads to where it is one. Nothing else in the history folder is touched,
+// and nothing through a link in it.
 void prune_history(const std::filesystem::path& history_dir, std::int64_t now);
 
 }  // namespace store

@@ -16,8 +16,10 @@
 namespace store::platform {
 
 // A C stream reading the file's bytes, or null. C streams, not iostreams:
-// reading a folder or a failing disk must give an error, and the library's
-// iostreams throw from inside a read instead.
+// reading a failing disk must give an error, and the library's iostreams
+// throw from inside a read instead. Only a regular file (on Windows a file on
+// a disk) is opened, and without waiting: anything else at the path (a pipe,
+// a device, a folder) gives null at once.
 [[nodiscard]] std::FILE* open_for_reading(const std::filesystem::path& path);
 
 // Creates the file anew, open to its owner only, and writes the whole text to
@@ -34,18 +36,16 @@ namespace store::platform {
 // path stays. False when nothing was deleted.
 bool remove_file(const std::filesystem::path& path);
 
-// Whether the path names a link to another place (on Windows a symbolic link
-// or a junction) rather than a file or folder of its own.
-[[nodiscard]] bool is_link(const std::filesystem::path& path);
-
 // The names (as name_text gives them) of the regular files directly in the
-// folder; links, folders and anything else are left out. Nothing when the
-// folder cannot be listed or is itself a link: nothing is reached through one.
+// folder; links, folders and anything else in it are left out. A folder whose
+// own name is a link (on Windows a symbolic link or a junction) is listed
+// where the link leads: whoever made the data folder or `history` a link
+// chose that place for it. Nothing when the folder cannot be listed.
 [[nodiscard]] std::vector<std::string> regular_files_in(const std::filesystem::path& folder);
 
 // Deletes the regular files directly in the folder whose names `pick` takes,
-// by the rules of regular_files_in: a link is never followed, neither at the
-// folder nor below it. Failures are skipped.
+// by the rules of regular_files_in: a link in the folder is never followed
+// and stays. Failures are skipped.
 void remove_regular_files(const std::filesystem::path& folder, const std::function<bool(const std::string&)>& pick);
 
 // Creates the folder and whichever of its parents are missing. Where the

@@ -68,9 +68,11 @@ void restrict_tree(int fd, int depth) {
   ::closedir(listing);
 }
 
-// The folder itself, never through a link; -1 when it cannot be opened.
+// The folder, also where its own name is a link: a user who made `history`
+// (or the data folder) a link chose that place for it. Its entries are
+// looked at and deleted without following a link.
 int open_folder(const fs::path& folder) {
-  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 }
 
 // The names of the regular files in the open folder `fd`, which stays open.
@@ -96,7 +98,27 @@ std::vector<std::string> regular_file_names(int fd) {
 
 }  // namespace
 
-std::FILE* open_for_reading(const fs::path& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* open_for_reading(const fs::path& path) {
+  // Only a regular file is read. A pipe holds its reader until someone writes
+  // to it, a device can give bytes without end or act when opened (a tape
+  // rewinds), and a folder has no bytes to give. The entry is looked at first,
+  // so nothing else is even opened, and again once open, since it may have
+  // been swapped in between; the open itself does not wait either, for a
+  // pipe swapped in would hold it.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
 
 bool write_all(int fd, std::string_view bytes) {
   // A signal arriving while a slow disk or a network folder blocks the write
@@ -135,11 +157,6 @@ bool replace_file(const fs::path& from, const fs::path& to) {
 
 bool remove_file(const fs::path& path) { return ::unlink(path.c_str()) == 0; }
 
-bool is_link(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 std::vector<std::string> regular_files_in(const fs::path& folder) {
   std::vector<std::string> names;
   if (const int fd = open_folder(folder); fd >= 0) {
@@ -150,8 +167,8 @@ std::vector<std::string> regular_files_in(const fs::path& folder) {
 }
 
 void remove_regular_files(const fs::path& folder, const std::function<bool(const std::string&)>& pick) {
-  // Deleted through the folder opened once, so a link swapped in for it
-  // meanwhile leads nowhere; an entry swapped for a link loses only the link.
+  // Deleted through the folder opened once, so a folder swapped in for it
+  // meanwhile loses nothing; an entry swapped for a link loses only the link.
   const int fd = open_folder(folder);
   if (fd < 0) return;
   for (const auto& name : regular_file_names(fd)) {

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -103,15 +105,13 @@ std::optional<Entry> entry_at(const std::wstring& name) {
   return entry_of(found);
 }
 
-// Calls `fn` with the name of each regular file directly in the folder,
-// unless the folder itself is a link.
+// Calls `fn` with the name of each regular file directly in the folder. A
+// link at the folder's own name (a symbolic link, a junction) is listed where
+// it leads: the user chose that place. Links in it are left out.
 void for_each_regular_file(const fs::path& folder, const std::function<void(const std::wstring&)>& fn) {
-  const std::wstring name = entry_name(folder);
-  const auto self = entry_at(name);
-  if (!self || self->link || !(self->attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   WIN32_FIND_DATAW found{};
-  const win::FindHandle h(
-      FindFirstFileExW((name + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  const win::FindHandle h(FindFirstFileExW((entry_name(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0));
   if (!h) return;
   do {
     const Entry entry = entry_of(found);
@@ -131,7 +131,18 @@ TIME_ZONE_INFORMATION follow_daylight_choice(TIME_ZONE_INFORMATION rules, bool d
 }
 
 std::FILE* open_for_reading(const fs::path& path) {
-  return ::_wfopen(common::extended_length_path(path).c_str(), L"rb");
+  // Only a file on a disk is read: a pipe or a device holds its reader or
+  // gives bytes without end. A folder does not open without backup semantics.
+  win::Handle file(CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return nullptr;
+  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
+  if (fd < 0) return nullptr;
+  (void)file.release();  // the descriptor owns it now
+  std::FILE* f = ::_fdopen(fd, "rb");
+  if (f == nullptr) ::_close(fd);
+  return f;
 }
 
 bool write_new_file(const fs::path& path, std::string_view bytes) {
@@ -173,11 +184,6 @@ bool remove_file(const fs::path& path) {
   if (DeleteFileW(name.c_str())) return true;
   const auto entry = entry_at(name);
   return entry && entry->link && (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(name.c_str());
-}
-
-bool is_link(const fs::path& path) {
-  const auto entry = entry_at(entry_name(path));
-  return entry && entry->link;
 }
 
 std::vector<std::string> regular_files_in(const fs::path& folder) {

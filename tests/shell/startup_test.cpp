@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "common/clock.hpp"
@@ -16,6 +17,10 @@
 #include "support/fixed_proxies.hpp"
 #include "support/temp_dir.hpp"
 #include "text/text.hpp"
+
+#ifndef _WIN32
+#include "support/pipes.hpp"
+#endif
 
 namespace {
 
@@ -100,6 +105,14 @@ class Setup : public ::testing::Test {
   void write_state(const State& s) {
     fs::create_directories(data());
     std::ofstream(data() / "state.json") << store::write_state(s);
+  }
+  // A state whose span still ran when the program last ended, and the history folder.
+  Span leave_span_running(std::int64_t now) {
+    State s;
+    s.tracker.open = editor_span("left-over", now - 600'000, now - 300'000);
+    write_state(s);
+    fs::create_directories(data() / "history");
+    return *s.tracker.open;
   }
 
   support::TempDir dir;
@@ -225,12 +238,8 @@ TEST_F(Setup, FailuresOfTheDataFolderAndTheTray) {
 
 TEST_F(Setup, EndsTheLeftOverSpanAndPrunesHistory) {
   const std::int64_t now = now_ms();
-  State s;
-  const Span left = editor_span("left-over", now - 600'000, now - 300'000);
-  s.tracker.open = left;
-  write_state(s);
+  const Span left = leave_span_running(now);
   const fs::path history = data() / "history";
-  fs::create_directories(history);
   const std::string old_day = store::day_key(now - 91 * store::kDayMs);
   const std::string kept_day = store::day_key(now - 89 * store::kDayMs);
   for (const auto& name : {old_day, kept_day, std::string("zz-notes")}) std::ofstream(history / (name + ".json")) << "[]";
@@ -245,6 +254,35 @@ TEST_F(Setup, EndsTheLeftOverSpanAndPrunesHistory) {
   ASSERT_TRUE(day);
   EXPECT_NE(day->find("left-over"), std::string::npos);
 }
+
+#ifndef _WIN32
+// A named pipe where a day file belongs held the start in the snapshot, under
+// the engine lock, with no window and no tray, for good. It is an empty day.
+TEST_F(Setup, APipeAtADayFileDoesNotHoldTheStart) {
+  using namespace std::chrono_literals;
+  const std::int64_t now = now_ms();
+  const Span left = leave_span_running(now);
+  const fs::path history = data() / "history";
+  // Today's file and its neighbours, should midnight pass during the test.
+  std::vector<fs::path> pipes;
+  for (const std::int64_t day : {-1, 0, 1}) {
+    pipes.push_back(store::day_file(history, store::day_key(now + day * store::kDayMs)));
+    support::make_pipe(pipes.back());
+  }
+
+  std::expected<void, std::string> result;
+  EXPECT_TRUE(support::returns_within(5s, pipes, [&] { result = shell::setup(shell.app, env(), workers()); }));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(shell.platform.window_log, (std::vector<std::string>{"show", "unminimize", "focus"}));
+  // The left-over span's day is written in place of its pipe.
+  const fs::path left_day = store::day_file(history, store::day_key(left.startedAt));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(left_day)));
+  const auto spans = store::read_spans(left_day);
+  ASSERT_TRUE(spans);
+  ASSERT_EQ(spans->size(), 1u);
+  EXPECT_EQ((*spans)[0].id, "left-over");
+}
+#endif
 
 TEST_F(Setup, ExitEndsTheRunningSpanAndSecondStartBringsTheWindowForward) {
   ASSERT_TRUE(shell::setup(shell.app, env(), workers()));

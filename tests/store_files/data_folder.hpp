@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,25 @@ inline void write_text(const std::filesystem::path& p, const std::string& text) 
 }
 
 inline std::string text_of(const std::filesystem::path& p) { return store::read_file(p).value_or("<missing>"); }
+
+// The names of the entries directly in a folder.
+inline std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The copies kept of a file that could not be read, by name, with their bytes.
+inline std::map<std::string, std::string> copies_of(const std::filesystem::path& file) {
+  std::map<std::string, std::string> out;
+  const std::regex copy(std::regex_replace(file.filename().string(), std::regex("\\."), "\\.") +
+                        "\\.unreadable-[0-9]{8}T[0-9]{6}Z(-[0-9])?");
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (std::regex_match(name, copy)) out[name] = text_of(entry.path());
+  }
+  return out;
+}
 
 inline std::string sessions_json(const std::vector<Session>& list) {
   std::string out;

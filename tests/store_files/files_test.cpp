@@ -416,11 +416,9 @@ TEST_F(DataFolder, PruningDeletesOnlyTheProgramsOwnFilesOfOldDays) {
     for (const auto& name : names) write_text(e_.history_dir / name, "[]");
   fs::create_directory(e_.history_dir / "2020-01-01.json");  // a folder with an old name stays
   store::prune_history(e_.history_dir, noon);
-  std::set<std::string> left;
-  for (const auto& entry : fs::directory_iterator(e_.history_dir)) left.insert(entry.path().filename().string());
   std::set<std::string> want = kept;
   want.insert("2020-01-01.json");
-  EXPECT_EQ(left, want);
+  EXPECT_EQ(names_in(e_.history_dir), want);
   store::prune_history(dir_ / "missing", noon);  // nothing to list: nothing happens
 }
 
@@ -445,10 +443,8 @@ TEST_F(DataFolder, ClearingTheHistoryDeletesEveryDayFileAndTheCache) {
   fs::create_directory(e_.history_dir / "sub");
   write_text(e_.history_dir / "sub" / "2026-03-01.json", "[]");
   store::clear_history(e_);
-  std::set<std::string> left;
-  for (const auto& entry : fs::directory_iterator(e_.history_dir)) left.insert(entry.path().filename().string());
   // What the user keeps in the folder is not the program's to delete.
-  EXPECT_EQ(left, (std::set<std::string>{"notes.txt", ".bashrc", "sub"}));
+  EXPECT_EQ(names_in(e_.history_dir), (std::set<std::string>{"notes.txt", ".bashrc", "sub"}));
   EXPECT_TRUE(fs::exists(e_.history_dir / "sub" / "2026-03-01.json"));
   EXPECT_TRUE(e_.days.empty());
   EXPECT_TRUE(e_.dirty_days.empty());

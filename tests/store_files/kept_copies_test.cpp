@@ -5,9 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "engine/core/store_days.hpp"
 #include "engine/core/store_files.hpp"
@@ -17,24 +17,16 @@
 #include "store_files/data_folder.hpp"
 #include "support/spans.hpp"
 
+#ifndef _WIN32
+#include "support/pipes.hpp"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
 using support::span;
 using support::utc_ms;
 using namespace store_files_test;
-
-// The copies kept of a file, by name, with their bytes.
-std::map<std::string, std::string> copies_of(const fs::path& file) {
-  std::map<std::string, std::string> out;
-  const std::regex copy(std::regex_replace(file.filename().string(), std::regex("\\."), "\\.") +
-                        "\\.unreadable-[0-9]{8}T[0-9]{6}Z(-[0-9])?");
-  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-    const std::string name = entry.path().filename().string();
-    if (std::regex_match(name, copy)) out[name] = text_of(entry.path());
-  }
-  return out;
-}
 
 TEST(KeptCopies, NamedAfterTheFileAndTheTimeInUtc) {
   EXPECT_EQ(store::unreadable_copy_name("state.json", utc_ms(2026, 12, 17, 15, 30) + 999),
@@ -191,6 +183,63 @@ TEST_F(UnreadableFile, WhatCouldBeReadOrWasNotThereIsNotCopied) {
   fs::create_directory(data("state.json"));
   EXPECT_EQ(store::load_state(e_.data_dir, now), State{});
   EXPECT_TRUE(copies_of(data("state.json")).empty());
+}
+
+// Whatever stands at a file's name and is no regular file: a pipe nobody
+// writes to, a device, a folder. It reads as absent at once (a pipe would hold
+// the reader for good, and with it the engine lock), there are no bytes to
+// keep, and the next save puts the file in its place; a folder, which is not
+// the program's to delete, only once it is gone.
+TEST_F(UnreadableFile, WhatIsNoRegularFileReadsAsAbsentWithoutWaiting) {
+  using namespace std::chrono_literals;
+  const std::int64_t now = utc_ms(2026, 12, 17, 15, 30);
+  const fs::path pipe_elsewhere = dir_ / "pipe";
+  struct Kind {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool replaced;  // by the next save; else once it is gone
+  };
+  const Kind kinds[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+#ifndef _WIN32
+      {"a pipe", [](const fs::path& p) { support::make_pipe(p); }, true},
+      {"a link to a pipe", [&](const fs::path& p) { fs::create_symlink(pipe_elsewhere, p); }, true},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, true},
+#endif
+  };
+#ifndef _WIN32
+  support::make_pipe(pipe_elsewhere);
+#endif
+  for (const auto& kind : kinds) {
+    for (const auto& f : files) {
+      const fs::path file = f.file(e_);
+      const std::string what = std::string(f.what) + " is " + kind.what;
+      fs::remove(file);  // a save of another file's case writes the state
+      kind.make(file);
+      const auto read = [&] {
+        EXPECT_FALSE(store::read_file(file)) << what;
+        f.read(e_, now);
+      };
+#ifdef _WIN32
+      read();
+#else
+      EXPECT_TRUE(support::returns_within(2s, {file, pipe_elsewhere}, read)) << what;
+#endif
+      EXPECT_TRUE(copies_of(file).empty()) << what;
+
+      const std::string written = f.replace(e_);
+      if (!kind.replaced) {
+        EXPECT_TRUE(fs::is_directory(file)) << what;
+        fs::remove(file);
+        store::save(e_);  // the file still waits to be written
+      }
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << what;
+      EXPECT_EQ(text_of(file), written) << what;
+    }
+  }
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_fifo(pipe_elsewhere));
+#endif
 }
 
 }  // namespace

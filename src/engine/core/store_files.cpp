@@ -58,15 +58,11 @@ void trim_days(engine::Engine& e, std::int64_t now) {
 }
 
 void clear_history(engine::Engine& e) {
-  // A history folder that is a link is not the program's: the link goes,
-  // never what it names, and a folder of the program's own takes its place.
-  // In a folder of its own only the program's files go; whatever else the
-  // user keeps there stays.
-  if (platform::is_link(e.history_dir))
-    platform::remove_file(e.history_dir);
-  else
-    platform::remove_regular_files(e.history_dir,
-                                   [](const std::string& name) { return day_of_history_entry(name).has_value(); });
+  // Only the program's files go, also where a link at `history` leads (the
+  // user put the history there and asked to delete it); the link, and
+  // whatever else the user keeps in the folder, stays.
+  platform::remove_regular_files(e.history_dir,
+                                 [](const std::string& name) { return day_of_history_entry(name).has_value(); });
   (void)platform::create_private_folders(e.history_dir);
   e.days.clear();
   e.dirty_days.clear();

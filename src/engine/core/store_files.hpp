@@ -29,7 +29,8 @@ void trim_days(engine::Engine& e, std::int64_t now);
 
 // Deletes every day file (with the temporary files and kept copies) and
 // empties the day cache; the running span, the sessions and the outbox stay
-// as they are, and nothing is saved. Files the program did not write stay.
+// as they are, and nothing is saved. Files the program did not write stay,
+// and a history folder that is a link stays one: its files go where it leads.
 void clear_history(engine::Engine& e);
 
 }  // namespace store
