@@ -13,7 +13,7 @@ import { Activity } from './screens/Activity';
 import { Banner } from './screens/Banner';
 import { Header } from './screens/Header';
 import { Settings } from './screens/Settings';
-import { Dot, Segmented } from './ui/controls';
+import { Dot, Segmented, TabPanel, useTabIds } from './ui/controls';
 import { color } from './ui/theme';
 
 export const REFRESH_MS = 30_000;
@@ -135,7 +135,9 @@ export function App() {
 
   if (!snapshot) return null;
 
-  const pickTab = (next: Tab) => {
+  const pickTab = (next: Tab) => setTab(next);
+  // Presses on the Settings tab count for the beta reveal; choosing it with the arrow keys does not.
+  const pressTab = (next: Tab) => {
     if (next === 'settings') {
       const t = Date.now();
       const series = clickSeries.current;
@@ -146,7 +148,6 @@ export function App() {
         setBetaRevealed(true);
       }
     }
-    setTab(next);
   };
 
   const pickListMode = (mode: ListMode) => {
@@ -165,6 +166,7 @@ export function App() {
       day={day}
       tab={tab}
       onTab={pickTab}
+      onTabPress={pressTab}
       betaRevealed={betaRevealed}
       dayOffset={dayOffset}
       onDayOffset={setDayOffset}
@@ -184,6 +186,7 @@ interface FrameProps {
   day: ShownDay;
   tab: Tab;
   onTab: (tab: Tab) => void;
+  onTabPress: (tab: Tab) => void;
   betaRevealed: boolean;
   dayOffset: number;
   onDayOffset: (offset: number) => void;
@@ -218,7 +221,8 @@ function sameFrame(a: FrameProps, b: FrameProps): boolean {
 
 const Frame = memo(function Frame(props: FrameProps) {
   const { snapshot, day, tab, betaRevealed, dayOffset, listMode, clipped, blocks, shown } = props;
-  const { onTab: pickTab, onDayOffset: setDayOffset, onListMode: pickListMode, onDrag: drag } = props;
+  const { onTab: pickTab, onTabPress: pressTab, onDayOffset: setDayOffset, onListMode: pickListMode, onDrag: drag } = props;
+  const viewIds = useTabIds();
   return (
     <Box sx={{ minHeight: '100vh', display: 'flex', flexDirection: 'column', color: color.text }}>
       <Box data-drag-region onMouseDown={drag} sx={{ height: 0 }} />
@@ -226,35 +230,41 @@ const Frame = memo(function Frame(props: FrameProps) {
       <Box sx={{ px: '20px', pb: '16px' }}>
         <Segmented
           name="View"
+          ids={viewIds}
           value={tab}
           onPick={pickTab}
+          onPress={pressTab}
           options={[
             { value: 'today', label: 'Activity' },
             {
               value: 'settings',
               label: 'Settings',
-              extra: needsAttention(snapshot) ? <Dot size={6} fill={color.unlogged} data-testid="attention-dot" /> : undefined,
+              extra: needsAttention(snapshot) ? (
+                <Dot size={6} fill={color.unlogged} label="needs attention" data-testid="attention-dot" />
+              ) : undefined,
             },
           ]}
         />
       </Box>
-      <Box sx={{ px: '20px', pb: '24px', flex: 1 }}>
+      <Box component="main" sx={{ px: '20px', pb: '24px', flex: 1 }}>
         {snapshot.connection === null && <Banner snapshot={snapshot} />}
-        {tab === 'today' ? (
-          <Activity
-            snapshot={snapshot}
-            day={day}
-            dayOffset={dayOffset}
-            onDayOffset={setDayOffset}
-            listMode={listMode}
-            onListMode={pickListMode}
-            clipped={clipped}
-            blocks={blocks}
-            shown={shown}
-          />
-        ) : (
-          <Settings snapshot={snapshot} showBeta={betaRevealed || snapshot.prefs.beta} />
-        )}
+        <TabPanel ids={viewIds} value={tab}>
+          {tab === 'today' ? (
+            <Activity
+              snapshot={snapshot}
+              day={day}
+              dayOffset={dayOffset}
+              onDayOffset={setDayOffset}
+              listMode={listMode}
+              onListMode={pickListMode}
+              clipped={clipped}
+              blocks={blocks}
+              shown={shown}
+            />
+          ) : (
+            <Settings snapshot={snapshot} showBeta={betaRevealed || snapshot.prefs.beta} />
+          )}
+        </TabPanel>
       </Box>
     </Box>
   );

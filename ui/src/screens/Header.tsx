@@ -22,7 +22,9 @@ export function Header({ snapshot, onMouseDown }: { snapshot: Snapshot; onMouseD
       sx={{ display: 'flex', alignItems: 'center', gap: '8px', px: '20px', py: '16px', userSelect: 'none' }}
     >
       <Mark size={22} color={color.accent} />
-      <Box sx={{ fontWeight: 800, fontSize: 17 }}>vemlo</Box>
+      <Box component="h1" sx={{ m: 0, fontWeight: 800, fontSize: 17 }}>
+        vemlo
+      </Box>
       <Box sx={{ flex: 1 }} />
       <Box
         data-testid="status-pill"

@@ -75,7 +75,9 @@ function TrackingCard({ snapshot: s }: { snapshot: Snapshot }) {
   return (
     <Card aria-label="Tracking">
       <Label>Tracking</Label>
+      {/* its label turns into "Paused", which does not say what the switch does */}
       <Switch
+        name="Tracking"
         label={s.prefs.paused ? 'Paused' : 'Tracking is on'}
         checked={!s.prefs.paused}
         onChange={(on) => act({ type: 'set-paused', paused: !on })}

@@ -1,7 +1,8 @@
-// The day's blocks on an hour axis.
+// The day's blocks on an hour axis. Screen readers get the blocks in words:
+// from the list below when it lists them, else from the timeline's summary.
 import Box from '@mui/material/Box';
 import Tooltip from '@mui/material/Tooltip';
-import { position, timelineAxis } from '../activity/timeline';
+import { blockTip, position, timelineAxis, timelineSummary } from '../activity/timeline';
 import { clock } from '../format';
 import type { Block } from '../types';
 import { color, figures, projectColor, shadow } from '../ui/theme';
@@ -15,21 +16,29 @@ function blockLook(b: Block) {
 
 const pct = (f: number) => `${f * 100}%`;
 
-export function Timeline({ blocks, dayStart }: { blocks: Block[]; dayStart: number }) {
+/** `listed`: the list beside it names the same blocks, so readers skip the timeline. */
+export function Timeline({ blocks, dayStart, listed }: { blocks: Block[]; dayStart: number; listed: boolean }) {
   const axis = timelineAxis(blocks, dayStart);
   const labelled = axis.marks.filter((m) => m.labelled);
+  const reading = listed ? { 'aria-hidden': true } : { role: 'img', 'aria-label': timelineSummary(blocks) };
   return (
-    <Box data-testid="timeline" sx={{ mt: '16px' }}>
-      <Box sx={{ position: 'relative', height: 22, borderRadius: '6px', boxShadow: shadow.sunkenSmall }}>
+    <Box data-testid="timeline" {...reading} sx={{ mt: '16px' }}>
+      <Box
+        sx={{
+          position: 'relative',
+          height: 22,
+          borderRadius: '6px',
+          boxShadow: shadow.sunkenSmall,
+        }}
+      >
         {blocks.map((b) => {
           const start = Date.parse(b.startedAt);
           const end = Date.parse(b.endedAt);
-          const tip = `${b.title} ${clock(start)}–${clock(end)}`;
           return (
-            <Tooltip key={b.key} title={tip} disableInteractive>
+            // describeChild: a tooltip for the mouse, not a name for a plain box
+            <Tooltip key={b.key} title={blockTip(b)} describeChild disableInteractive>
               <Box
                 data-testid="timeline-block"
-                aria-label={tip}
                 sx={{
                   position: 'absolute',
                   top: 3,
@@ -50,7 +59,14 @@ export function Timeline({ blocks, dayStart }: { blocks: Block[]; dayStart: numb
           <Box
             key={`tick${m.at}`}
             data-testid="axis-mark"
-            sx={{ position: 'absolute', top: 0, left: pct(position(axis, m.at)), width: '1px', height: 3, background: color.line }}
+            sx={{
+              position: 'absolute',
+              top: 0,
+              left: pct(position(axis, m.at)),
+              width: '1px',
+              height: 3,
+              background: color.line,
+            }}
           />
         ))}
         {labelled.map((m, i) => {

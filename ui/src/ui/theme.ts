@@ -57,6 +57,19 @@ export const smallLabel = {
   color: color.muted,
 } as const;
 
+/** Out of sight, still read by screen readers and reached by the keyboard. */
+export const visuallyHidden = {
+  position: 'absolute',
+  width: '1px',
+  height: '1px',
+  overflow: 'hidden',
+  clip: 'rect(0 0 0 0)',
+  whiteSpace: 'nowrap',
+  m: '-1px',
+  p: 0,
+  border: 0,
+} as const;
+
 export const slide = {
   transition: 'transform 250ms cubic-bezier(0.2, 0.8, 0.2, 1)',
   '@media (prefers-reduced-motion: reduce)': { transition: 'none' },

@@ -6,6 +6,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { resolve } from 'node:path';
+import axe from 'axe-core';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import type { Action, BlocksAnswer, Snapshot, Span } from '../../src/types';
@@ -104,9 +105,16 @@ interface Fake {
   pending: { resolve: (v: unknown) => void; reject: (e: unknown) => void; answer: unknown }[];
 }
 
+interface AxeFinding {
+  id: string;
+  targets: string[];
+}
+
 declare global {
   interface Window {
     __fake: Fake;
+    __axe?: AxeFinding[];
+    axe?: typeof axe;
   }
 }
 
@@ -233,4 +241,24 @@ export async function until<T>(check: () => Promise<T>, ok: (v: T) => boolean = 
     last = await check();
   }
   return last;
+}
+
+/** The success criteria of WCAG 2.1, levels A and AA, as axe tags its rules. */
+export const WCAG_21_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+
+/** What axe finds against WCAG 2.1 A and AA on the page as it stands: each rule broken, with the elements. */
+export async function axeFindings(page: Page): Promise<AxeFinding[]> {
+  await page.evaluate(axe.source);
+  await page.evaluate((tags) => {
+    window.__axe = undefined;
+    window.axe!.run(document, { runOnly: { type: 'tag', values: tags } }).then(
+      (r) => (window.__axe = r.violations.map((v) => ({ id: v.id, targets: v.nodes.map((n) => n.target.join(' ')) }))),
+      (e) => (window.__axe = [{ id: `axe failed: ${e}`, targets: [] }]),
+    );
+  }, WCAG_21_AA);
+  // axe goes from rule to rule through timers, which the page's fake clock holds: move it on a little
+  return until(async () => {
+    await page.clock.runFor(1);
+    return page.evaluate(() => window.__axe);
+  }, (v) => v !== undefined) as Promise<AxeFinding[]>;
 }
