@@ -3,13 +3,15 @@
 import Box from '@mui/material/Box';
 import { act } from '../bridge';
 import { activeTotal } from '../activity/figures';
-import { dayName, duration, minutesText, type ShownDay } from '../format';
+import { dayName, duration, minutesText, shownDay, type ShownDay } from '../format';
 import type { ListMode } from '../listMode';
 import type { Block, BlocksState, ClippedSpan, Snapshot } from '../types';
+import { useAnnounce, useAnnounced } from '../ui/announce';
 import { Button, Card, Label, Muted, Segmented, TabPanel, useTabIds } from '../ui/controls';
+import { focusHome, focusScope } from '../ui/focusKeeper';
 import { ChevronLeft, ChevronRight } from '../ui/icons';
 import { color, figures } from '../ui/theme';
-import { AppsList, BlocksList } from './DayLists';
+import { AppsList, BlocksList, LOADING_BLOCKS } from './DayLists';
 import { NowCard } from './NowCard';
 import { Timeline } from './Timeline';
 
@@ -30,12 +32,20 @@ interface Props {
   shown: Block[];
 }
 
-/** The day's name is the screen's title. */
+/**
+ * The day's name is the screen's title and the focus's home; readers hear the
+ * new name when an arrow moves the day, since the arrows keep the focus.
+ */
 function DaySwitcher({ day, offset, onOffset }: { day: ShownDay; offset: number; onOffset: (o: number) => void }) {
+  const announce = useAnnounce();
+  const step = (next: number) => {
+    onOffset(next);
+    announce(dayName(shownDay(Date.now(), next), next));
+  };
   return (
     <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
-      <Button tone="quiet" label="Previous day" icon={<ChevronLeft size={20} />} onClick={() => onOffset(offset - 1)} />
-      <Box component="h2" data-testid="day-name" sx={{ m: 0, fontWeight: 700, fontSize: 16 }}>
+      <Button tone="quiet" label="Previous day" icon={<ChevronLeft size={20} />} onClick={() => step(offset - 1)} />
+      <Box component="h2" data-testid="day-name" tabIndex={-1} {...focusHome} sx={{ m: 0, fontWeight: 700, fontSize: 16 }}>
         {dayName(day, offset)}
       </Box>
       <Button
@@ -43,7 +53,7 @@ function DaySwitcher({ day, offset, onOffset }: { day: ShownDay; offset: number;
         label="Next day"
         icon={<ChevronRight size={20} />}
         disabled={offset >= 0}
-        onClick={() => onOffset(Math.min(0, offset + 1))}
+        onClick={() => step(Math.min(0, offset + 1))}
       />
     </Box>
   );
@@ -110,8 +120,9 @@ export function Activity({ snapshot, day, dayOffset, onDayOffset, listMode, onLi
   const empty = clipped.length === 0 && shown.length === 0;
   const blocksListed = !empty && listMode === 'blocks';
   const listIds = useTabIds();
+  useAnnounced(blocksListed && shown.length === 0 && blocks.kind === 'loading' ? LOADING_BLOCKS : null);
   return (
-    <Box sx={{ display: 'flex', flexDirection: 'column', gap: '20px' }}>
+    <Box {...focusScope} sx={{ display: 'flex', flexDirection: 'column', gap: '20px' }}>
       <DaySwitcher day={day} offset={dayOffset} onOffset={onDayOffset} />
       {isToday && (snapshot.prefs.paused || snapshot.open) && <NowCard snapshot={snapshot} shown={shown} />}
       <ActiveCard total={total} blocks={blocks} shown={shown} day={day} hasSpans={clipped.length > 0} listed={blocksListed} />

@@ -52,6 +52,9 @@ const Title = ({ children }: { children: ReactNode }) => (
 
 export const LOGIN_FAILED = 'Login did not work';
 
+/** The banner's title says that logging in did not work. */
+export const loginFailedShown = (s: Snapshot) => s.connection === null && !pairingUnderWay(s) && !!loginProblem(s);
+
 export function Banner({ snapshot }: { snapshot: Snapshot }) {
   if (pairingUnderWay(snapshot)) {
     return (

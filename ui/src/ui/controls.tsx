@@ -55,6 +55,7 @@ export function Button({
   disabled,
   label,
   full,
+  autoFocus,
 }: {
   tone?: Tone;
   icon?: ReactNode;
@@ -64,12 +65,15 @@ export function Button({
   /** An accessible name other than the visible text. */
   label?: string;
   full?: boolean;
+  /** Takes the focus when it appears: only for a control the user's own press brings up. */
+  autoFocus?: boolean;
 }) {
   return (
     <ButtonBase
       onClick={onClick}
       disabled={disabled}
       aria-label={label}
+      autoFocus={autoFocus}
       disableRipple
       sx={{
         minHeight: 44,

@@ -114,6 +114,7 @@ declare global {
   interface Window {
     __fake: Fake;
     __axe?: AxeFinding[];
+    __heard?: string[];
     axe?: typeof axe;
   }
 }
@@ -261,4 +262,36 @@ export async function axeFindings(page: Page): Promise<AxeFinding[]> {
     await page.clock.runFor(1);
     return page.evaluate(() => window.__axe);
   }, (v) => v !== undefined) as Promise<AxeFinding[]>;
+}
+
+/** Starts recording what the page's live region says; `heard` answers it all, in order. */
+export async function listen(page: Page): Promise<() => Promise<string[]>> {
+  await page.evaluate(() => {
+    const region = document.querySelector('[aria-live="polite"]');
+    if (!region) throw new Error('the page has no polite live region');
+    window.__heard = [];
+    new MutationObserver((changes) => {
+      for (const c of changes) for (const n of c.addedNodes) window.__heard!.push(n.textContent ?? '');
+    }).observe(region, { childList: true, subtree: true, characterData: true });
+  });
+  return () => page.evaluate(() => window.__heard!);
+}
+
+/** The focused element as a reader names it, `role "name"`, or the tag name of one without a role (BODY). */
+export async function focused(page: Page): Promise<string> {
+  const aria = await page.locator('*:focus').ariaSnapshot({ timeout: 1_000 }).catch(() => '');
+  const m = /^- (\w+)(?: "((?:[^"\\]|\\.)*)")?/.exec(aria);
+  if (m) return m[2] === undefined ? m[1] : `${m[1]} "${m[2]}"`;
+  return page.evaluate(() => document.activeElement?.tagName ?? 'none');
+}
+
+/** Whether the focused control shows its focus ring (a switch draws it around its track). */
+export function ringShown(page: Page): Promise<boolean> {
+  return page.evaluate(() => {
+    const el = document.activeElement as HTMLElement | null;
+    if (!el || el === document.body) return false;
+    const drawn = el.matches('input') ? (el.nextElementSibling as HTMLElement) : el;
+    const style = getComputedStyle(drawn);
+    return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+  });
 }
