@@ -4,7 +4,7 @@ import { FOLDED_ROW_NAME, appsList, blockStatusText, type CategoryColor } from '
 import { duration, minutesText, timeRange } from '../format';
 import type { Block, ClippedSpan } from '../types';
 import { Muted } from '../ui/controls';
-import { color, figures, projectColors, shadow } from '../ui/theme';
+import { color, figures, forcedColors, projectColors, shadow } from '../ui/theme';
 import { ProjectLine } from './ProjectLine';
 
 export const LOADING_BLOCKS = 'Loading blocks…';
@@ -60,7 +60,7 @@ function AppRowView({ name, label, fill, time, scale }: { name: string; label: s
         <Box sx={{ ...figures, fontSize: 14, fontWeight: 700 }}>{duration(time)}</Box>
       </Box>
       <Box
-        sx={{ height: 6, mt: '6px', borderRadius: 3, boxShadow: shadow.sunkenSmall, overflow: 'hidden' }}
+        sx={{ height: 6, mt: '6px', borderRadius: 3, boxShadow: shadow.sunkenSmall, overflow: 'hidden', ...forcedColors({ border: '1px solid GrayText' }) }}
       >
         <Box
           sx={{
@@ -68,6 +68,7 @@ function AppRowView({ name, label, fill, time, scale }: { name: string; label: s
             width: `${(time / scale) * 100}%`,
             borderRadius: 3,
             background: projectColors[fill],
+            ...forcedColors({ forcedColorAdjust: 'none', background: 'CanvasText' }),
           }}
         />
       </Box>

@@ -5,11 +5,12 @@ import Tooltip from '@mui/material/Tooltip';
 import { blockTip, position, timelineAxis, timelineSummary } from '../activity/timeline';
 import { clock } from '../format';
 import type { Block } from '../types';
-import { color, figures, projectColor, shadow } from '../ui/theme';
+import { color, figures, forcedColors, projectColor, shadow } from '../ui/theme';
 
 function blockLook(b: Block) {
   const fill = projectColor(b.project?.color);
-  if (b.status === 'logged') return { background: fill };
+  // the system would drop the fill: the logged blocks would be gone
+  if (b.status === 'logged') return { background: fill, ...forcedColors({ forcedColorAdjust: 'none', background: 'CanvasText' }) };
   if (b.status === 'not_work') return { border: `1.5px dotted ${color.muted}` };
   return { border: `1.5px dashed ${fill}` };
 }
@@ -29,6 +30,7 @@ export function Timeline({ blocks, dayStart, listed }: { blocks: Block[]; daySta
           height: 22,
           borderRadius: '6px',
           boxShadow: shadow.sunkenSmall,
+          ...forcedColors({ border: '1px solid GrayText' }),
         }}
       >
         {blocks.map((b) => {
@@ -66,6 +68,7 @@ export function Timeline({ blocks, dayStart, listed }: { blocks: Block[]; daySta
               width: '1px',
               height: 3,
               background: color.line,
+              ...forcedColors({ forcedColorAdjust: 'none', background: 'GrayText' }),
             }}
           />
         ))}

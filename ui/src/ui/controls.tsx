@@ -1,10 +1,14 @@
 // The page's few building blocks: cards, buttons in three tones, switches and
-// segmented controls, drawn in the soft-shadow look.
+// segmented controls, drawn in the soft-shadow look and, under forced colours,
+// in the system's colours.
 import { useId, type ReactNode } from 'react';
 import Box, { type BoxProps } from '@mui/material/Box';
 import ButtonBase from '@mui/material/ButtonBase';
 import { tabAfterKey } from './tabKeys';
-import { color, radius, shadow, slide, smallLabel, visuallyHidden } from './theme';
+import { color, forcedColors, radius, shadow, slide, smallLabel, visuallyHidden } from './theme';
+
+/** Marks a dot, which a chosen tab draws in its own colours. */
+const DOT = 'data-dot';
 
 export function Card({ children, sunken, sx, ...rest }: BoxProps & { sunken?: boolean }) {
   return (
@@ -16,6 +20,7 @@ export function Card({ children, sunken, sx, ...rest }: BoxProps & { sunken?: bo
         borderRadius: radius.card,
         boxShadow: sunken ? shadow.sunken : shadow.raised,
         p: '20px',
+        ...forcedColors({ border: '1px solid CanvasText' }),
         ...sx,
       }}
     >
@@ -87,6 +92,11 @@ export function Button({
         ...tones[tone],
         '&.Mui-disabled': { opacity: 0.4 },
         '&.Mui-focusVisible': { outline: `2px solid ${color.accent}` },
+        // without their fill and shadow, buttons would read as plain text
+        ...forcedColors({
+          border: '1px solid ButtonBorder',
+          '&.Mui-disabled': { opacity: 1, color: 'GrayText', borderColor: 'GrayText' },
+        }),
       }}
     >
       {icon}
@@ -128,6 +138,7 @@ export function Switch({
         sx={{
           ...visuallyHidden,
           '&:focus-visible + span': { outline: `2px solid ${color.accent}`, outlineOffset: 2 },
+          ...forcedColors({ '&:focus-visible + span': { outlineColor: 'CanvasText' } }),
         }}
       />
       <Box
@@ -141,6 +152,14 @@ export function Switch({
           borderRadius: 12,
           background: checked ? color.accent : color.ground,
           boxShadow: checked ? 'none' : shadow.sunkenSmall,
+          // the system would drop the track's fill and shadow and the knob's fill: on and off would look alike
+          ...forcedColors({
+            forcedColorAdjust: 'none',
+            boxShadow: 'none',
+            border: '2px solid',
+            borderColor: checked ? 'Highlight' : 'ButtonText',
+            background: checked ? 'Highlight' : 'Canvas',
+          }),
         }}
       >
         <Box
@@ -155,6 +174,7 @@ export function Switch({
             background: checked ? color.onAccent : color.muted,
             transform: checked ? 'translateX(16px)' : 'none',
             ...slide,
+            ...forcedColors({ top: 2, left: 2, background: checked ? 'HighlightText' : 'ButtonText' }),
           }}
         />
       </Box>
@@ -223,6 +243,7 @@ export function Segmented<T extends string>({
         p: '4px',
         borderRadius: radius.control,
         boxShadow: shadow.sunken,
+        ...forcedColors({ border: '1px solid CanvasText' }),
       }}
     >
       <Box
@@ -238,6 +259,8 @@ export function Segmented<T extends string>({
           boxShadow: shadow.raisedSmall,
           transform: `translateX(${index * 100}%)`,
           ...slide,
+          // the system drops the marker's fill and shadow: the chosen tab would not show
+          ...forcedColors({ forcedColorAdjust: 'none', background: 'Highlight', boxShadow: 'none' }),
         }}
       />
       {options.map((o) => {
@@ -265,6 +288,16 @@ export function Segmented<T extends string>({
               fontWeight: 700,
               color: chosen ? color.text : color.muted,
               '&.Mui-focusVisible': { outline: `2px solid ${color.accent}` },
+              ...forcedColors(
+                chosen
+                  ? {
+                      forcedColorAdjust: 'none',
+                      color: 'HighlightText',
+                      [`& [${DOT}]`]: { background: 'HighlightText' },
+                      '&.Mui-focusVisible': { outlineColor: 'CanvasText', outlineOffset: 2 },
+                    }
+                  : { color: 'ButtonText' },
+              ),
             }}
           >
             {o.label}
@@ -292,6 +325,7 @@ export function Dot({ size, fill, label, ...rest }: { size: number; fill: string
       component="span"
       role={label ? 'img' : undefined}
       aria-label={label}
+      {...{ [DOT]: '' }}
       {...rest}
       sx={{
         display: 'inline-block',
@@ -300,6 +334,8 @@ export function Dot({ size, fill, label, ...rest }: { size: number; fill: string
         height: size,
         borderRadius: '50%',
         background: fill,
+        // the system would drop the fill; a chosen tab draws it in its own text colour
+        ...forcedColors({ forcedColorAdjust: 'none', background: 'CanvasText' }),
       }}
     />
   );

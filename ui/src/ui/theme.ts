@@ -57,6 +57,13 @@ export const smallLabel = {
   color: color.muted,
 } as const;
 
+/**
+ * Styles for forced colours (Windows High Contrast): the system then paints
+ * every colour itself and drops shadows, so what the look draws with a fill or
+ * a shadow alone is drawn again here in the system's colours.
+ */
+export const forcedColors = (styles: Record<string, unknown>) => ({ '@media (forced-colors: active)': styles });
+
 /** Out of sight, still read by screen readers and reached by the keyboard. */
 export const visuallyHidden = {
   position: 'absolute',
