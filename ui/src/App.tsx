@@ -1,6 +1,6 @@
 // The page's root: it owns every piece of state, talks to the native side
 // through the bridge, and passes the snapshot down to the screens.
-import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import Box from '@mui/material/Box';
 import { errorText, fetchBlocks, fetchDay, fetchState, onChanged, startDragging } from './bridge';
 import { clipToDay, shownBlocks } from './activity/figures';
@@ -10,10 +10,13 @@ import { readListMode, storeListMode, type ListMode } from './listMode';
 import type { Block, BlocksState, ClippedSpan, Snapshot, Span } from './types';
 import { keepView, startView, type Tab } from './view';
 import { Activity } from './screens/Activity';
-import { Banner } from './screens/Banner';
+import { Banner, LOGIN_FAILED, loginFailedShown } from './screens/Banner';
 import { Header } from './screens/Header';
-import { Settings } from './screens/Settings';
-import { Dot, Segmented } from './ui/controls';
+import { Settings, type Refresh } from './screens/Settings';
+import { AnnounceContext, LiveRegion, useAnnounced } from './ui/announce';
+import { withMessage, type Message } from './ui/announcements';
+import { Dot, Segmented, TabPanel, useTabIds } from './ui/controls';
+import { focusScope, keepFocus } from './ui/focusKeeper';
 import { color } from './ui/theme';
 
 export const REFRESH_MS = 30_000;
@@ -67,6 +70,9 @@ export function App() {
   const [daySpans, setDaySpans] = useState<Span[]>([]);
   const [blocks, setBlocks] = useState<BlocksState>({ kind: 'loading' });
   const lastBlocksRequest = useRef<BlocksRequest | null>(null);
+  const [messages, setMessages] = useState<Message[]>([]);
+  const announce = useCallback((text: string) => setMessages((held) => withMessage(held, text)), []);
+  const alive = useRef(true);
 
   // "Today" is taken afresh on every redraw, so after midnight the screen moves on with the date.
   const now = Date.now();
@@ -84,31 +90,37 @@ export function App() {
 
   useEffect(() => keepView({ tab, dayOffset, betaRevealed }), [tab, dayOffset, betaRevealed]);
 
-  useEffect(() => {
-    let live = true;
-    let unlisten: (() => void) | undefined;
-    const refresh = () => {
+  const refresh: Refresh = useCallback(
+    () =>
       fetchState().then(
         (s) => {
-          if (!live) return;
+          if (!alive.current) return undefined;
           setSnapshot((held) => keepIfSame(held, s));
           setArrivals((n) => n + 1);
+          return s;
         },
-        () => {}, // the last snapshot stays; the next event or tick tries again
-      );
-    };
+        () => undefined, // the last snapshot stays; the next event or tick tries again
+      ),
+    [],
+  );
+
+  useEffect(() => {
+    alive.current = true;
+    let unlisten: (() => void) | undefined;
     refresh();
     const timer = setInterval(refresh, REFRESH_MS);
     onChanged(refresh).then(
-      (u) => (live ? (unlisten = u) : u()),
+      (u) => (alive.current ? (unlisten = u) : u()),
       () => {},
     );
     return () => {
-      live = false;
+      alive.current = false;
       clearInterval(timer);
       unlisten?.();
     };
-  }, []);
+  }, [refresh]);
+
+  useEffect(() => keepFocus(document.body), []);
 
   useEffect(() => {
     if (!onActivity) return;
@@ -135,7 +147,9 @@ export function App() {
 
   if (!snapshot) return null;
 
-  const pickTab = (next: Tab) => {
+  const pickTab = (next: Tab) => setTab(next);
+  // Presses on the Settings tab count for the beta reveal; choosing it with the arrow keys does not.
+  const pressTab = (next: Tab) => {
     if (next === 'settings') {
       const t = Date.now();
       const series = clickSeries.current;
@@ -146,7 +160,6 @@ export function App() {
         setBetaRevealed(true);
       }
     }
-    setTab(next);
   };
 
   const pickListMode = (mode: ListMode) => {
@@ -159,22 +172,27 @@ export function App() {
   };
 
   return (
-    <Frame
-      snapshot={snapshot}
-      now={now}
-      day={day}
-      tab={tab}
-      onTab={pickTab}
-      betaRevealed={betaRevealed}
-      dayOffset={dayOffset}
-      onDayOffset={setDayOffset}
-      listMode={listMode}
-      onListMode={pickListMode}
-      clipped={clipped}
-      blocks={blocks}
-      shown={shown}
-      onDrag={drag}
-    />
+    <AnnounceContext.Provider value={announce}>
+      <Frame
+        snapshot={snapshot}
+        now={now}
+        day={day}
+        tab={tab}
+        onTab={pickTab}
+        onTabPress={pressTab}
+        betaRevealed={betaRevealed}
+        dayOffset={dayOffset}
+        onDayOffset={setDayOffset}
+        listMode={listMode}
+        onListMode={pickListMode}
+        clipped={clipped}
+        blocks={blocks}
+        shown={shown}
+        onDrag={drag}
+        refresh={refresh}
+      />
+      <LiveRegion messages={messages} />
+    </AnnounceContext.Provider>
   );
 }
 
@@ -184,6 +202,7 @@ interface FrameProps {
   day: ShownDay;
   tab: Tab;
   onTab: (tab: Tab) => void;
+  onTabPress: (tab: Tab) => void;
   betaRevealed: boolean;
   dayOffset: number;
   onDayOffset: (offset: number) => void;
@@ -193,6 +212,7 @@ interface FrameProps {
   blocks: BlocksState;
   shown: Block[];
   onDrag: (e: React.MouseEvent) => void;
+  refresh: Refresh;
 }
 
 /**
@@ -218,7 +238,9 @@ function sameFrame(a: FrameProps, b: FrameProps): boolean {
 
 const Frame = memo(function Frame(props: FrameProps) {
   const { snapshot, day, tab, betaRevealed, dayOffset, listMode, clipped, blocks, shown } = props;
-  const { onTab: pickTab, onDayOffset: setDayOffset, onListMode: pickListMode, onDrag: drag } = props;
+  const { onTab: pickTab, onTabPress: pressTab, onDayOffset: setDayOffset, onListMode: pickListMode, onDrag: drag, refresh } = props;
+  const viewIds = useTabIds();
+  useAnnounced(loginFailedShown(snapshot) ? LOGIN_FAILED : null);
   return (
     <Box sx={{ minHeight: '100vh', display: 'flex', flexDirection: 'column', color: color.text }}>
       <Box data-drag-region onMouseDown={drag} sx={{ height: 0 }} />
@@ -226,35 +248,41 @@ const Frame = memo(function Frame(props: FrameProps) {
       <Box sx={{ px: '20px', pb: '16px' }}>
         <Segmented
           name="View"
+          ids={viewIds}
           value={tab}
           onPick={pickTab}
+          onPress={pressTab}
           options={[
             { value: 'today', label: 'Activity' },
             {
               value: 'settings',
               label: 'Settings',
-              extra: needsAttention(snapshot) ? <Dot size={6} fill={color.unlogged} data-testid="attention-dot" /> : undefined,
+              extra: needsAttention(snapshot) ? (
+                <Dot size={6} fill={color.unlogged} label="needs attention" data-testid="attention-dot" />
+              ) : undefined,
             },
           ]}
         />
       </Box>
-      <Box sx={{ px: '20px', pb: '24px', flex: 1 }}>
+      <Box component="main" {...focusScope} sx={{ px: '20px', pb: '24px', flex: 1 }}>
         {snapshot.connection === null && <Banner snapshot={snapshot} />}
-        {tab === 'today' ? (
-          <Activity
-            snapshot={snapshot}
-            day={day}
-            dayOffset={dayOffset}
-            onDayOffset={setDayOffset}
-            listMode={listMode}
-            onListMode={pickListMode}
-            clipped={clipped}
-            blocks={blocks}
-            shown={shown}
-          />
-        ) : (
-          <Settings snapshot={snapshot} showBeta={betaRevealed || snapshot.prefs.beta} />
-        )}
+        <TabPanel ids={viewIds} value={tab}>
+          {tab === 'today' ? (
+            <Activity
+              snapshot={snapshot}
+              day={day}
+              dayOffset={dayOffset}
+              onDayOffset={setDayOffset}
+              listMode={listMode}
+              onListMode={pickListMode}
+              clipped={clipped}
+              blocks={blocks}
+              shown={shown}
+            />
+          ) : (
+            <Settings snapshot={snapshot} showBeta={betaRevealed || snapshot.prefs.beta} refresh={refresh} />
+          )}
+        </TabPanel>
       </Box>
     </Box>
   );

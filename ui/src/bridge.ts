@@ -51,9 +51,15 @@ export function fetchBlocks(date: string): Promise<BlocksAnswer> {
   return invoke<BlocksAnswer>('blocks', { date });
 }
 
-/** The answer and error of an action are of no use: its effect comes back as a change event. */
-export function act(action: Action): void {
-  invoke('act', { action }).catch(() => {});
+/**
+ * The answer and error of an action are of no use: its effect comes back as a
+ * change event. The promise tells when the native side is done with it.
+ */
+export function act(action: Action): Promise<void> {
+  return invoke('act', { action }).then(
+    () => {},
+    () => {},
+  );
 }
 
 export function onChanged(handler: () => void): Promise<Unlisten> {

@@ -24,6 +24,11 @@ export function shownBlocks(blocks: BlocksState, local: Block[]): Block[] {
   return blocks.kind === 'error' ? local : [];
 }
 
+/** What a block's status is called on the page; a status it does not know has no words. */
+export function blockStatusText(status: string): string | undefined {
+  return ({ review: 'To review', logged: 'Logged', not_work: 'Not work' } as Record<string, string>)[status];
+}
+
 export const activeTotal = (clipped: readonly ClippedSpan[]) => clipped.reduce((sum, c) => sum + (c.end - c.start), 0);
 
 export type CategoryColor = 'rose' | 'violet' | 'blue' | 'amber' | 'teal' | 'grey';

@@ -3,13 +3,15 @@
 import Box from '@mui/material/Box';
 import { act } from '../bridge';
 import { activeTotal } from '../activity/figures';
-import { dayName, duration, minutesText, type ShownDay } from '../format';
+import { dayName, duration, minutesText, shownDay, type ShownDay } from '../format';
 import type { ListMode } from '../listMode';
 import type { Block, BlocksState, ClippedSpan, Snapshot } from '../types';
-import { Button, Card, Label, Muted, Segmented } from '../ui/controls';
+import { useAnnounce, useAnnounced } from '../ui/announce';
+import { Button, Card, Label, Muted, Segmented, TabPanel, useTabIds } from '../ui/controls';
+import { focusHome, focusScope } from '../ui/focusKeeper';
 import { ChevronLeft, ChevronRight } from '../ui/icons';
 import { color, figures } from '../ui/theme';
-import { AppsList, BlocksList } from './DayLists';
+import { AppsList, BlocksList, LOADING_BLOCKS } from './DayLists';
 import { NowCard } from './NowCard';
 import { Timeline } from './Timeline';
 
@@ -30,11 +32,20 @@ interface Props {
   shown: Block[];
 }
 
+/**
+ * The day's name is the screen's title and the focus's home; readers hear the
+ * new name when an arrow moves the day, since the arrows keep the focus.
+ */
 function DaySwitcher({ day, offset, onOffset }: { day: ShownDay; offset: number; onOffset: (o: number) => void }) {
+  const announce = useAnnounce();
+  const step = (next: number) => {
+    onOffset(next);
+    announce(dayName(shownDay(Date.now(), next), next));
+  };
   return (
     <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
-      <Button tone="quiet" label="Previous day" icon={<ChevronLeft size={20} />} onClick={() => onOffset(offset - 1)} />
-      <Box data-testid="day-name" sx={{ fontWeight: 700, fontSize: 16 }}>
+      <Button tone="quiet" label="Previous day" icon={<ChevronLeft size={20} />} onClick={() => step(offset - 1)} />
+      <Box component="h2" data-testid="day-name" tabIndex={-1} {...focusHome} sx={{ m: 0, fontWeight: 700, fontSize: 16 }}>
         {dayName(day, offset)}
       </Box>
       <Button
@@ -42,7 +53,7 @@ function DaySwitcher({ day, offset, onOffset }: { day: ShownDay; offset: number;
         label="Next day"
         icon={<ChevronRight size={20} />}
         disabled={offset >= 0}
-        onClick={() => onOffset(Math.min(0, offset + 1))}
+        onClick={() => step(Math.min(0, offset + 1))}
       />
     </Box>
   );
@@ -54,12 +65,15 @@ function ActiveCard({
   shown,
   day,
   hasSpans,
+  listed,
 }: {
   total: number;
   blocks: BlocksState;
   shown: Block[];
   day: ShownDay;
   hasSpans: boolean;
+  /** The blocks list below shows the same blocks. */
+  listed: boolean;
 }) {
   const ok = blocks.kind === 'ok' ? blocks.answer : undefined;
   const review = ok?.reviewCount ?? 0;
@@ -83,7 +97,7 @@ function ActiveCard({
           </Box>
         )}
       </Box>
-      {shown.length > 0 && <Timeline blocks={shown} dayStart={day.start} />}
+      {shown.length > 0 && <Timeline blocks={shown} dayStart={day.start} listed={listed} />}
       {ok && review > 0 && (
         <Box sx={{ mt: '16px' }}>
           <Button tone="primary" full onClick={() => act({ type: 'open-today', day: day.key })}>
@@ -104,14 +118,19 @@ export function Activity({ snapshot, day, dayOffset, onDayOffset, listMode, onLi
   const total = activeTotal(clipped);
   const isToday = dayOffset === 0;
   const empty = clipped.length === 0 && shown.length === 0;
+  const blocksListed = !empty && listMode === 'blocks';
+  const listIds = useTabIds();
+  useAnnounced(blocksListed && shown.length === 0 && blocks.kind === 'loading' ? LOADING_BLOCKS : null);
   return (
-    <Box sx={{ display: 'flex', flexDirection: 'column', gap: '20px' }}>
+    <Box {...focusScope} sx={{ display: 'flex', flexDirection: 'column', gap: '20px' }}>
       <DaySwitcher day={day} offset={dayOffset} onOffset={onDayOffset} />
       {isToday && (snapshot.prefs.paused || snapshot.open) && <NowCard snapshot={snapshot} shown={shown} />}
-      <ActiveCard total={total} blocks={blocks} shown={shown} day={day} hasSpans={clipped.length > 0} />
+      <ActiveCard total={total} blocks={blocks} shown={shown} day={day} hasSpans={clipped.length > 0} listed={blocksListed} />
       {empty ? (
         <Card sunken sx={{ textAlign: 'center' }} aria-label="Nothing tracked">
-          <Box sx={{ fontWeight: 700, mb: '6px' }}>{isToday ? 'Nothing tracked yet today' : 'Nothing tracked on this day'}</Box>
+          <Box component="h2" sx={{ m: 0, fontSize: 'inherit', fontWeight: 700, mb: '6px' }}>
+            {isToday ? 'Nothing tracked yet today' : 'Nothing tracked on this day'}
+          </Box>
           <Muted sx={{ fontSize: 14 }}>
             {isToday
               ? 'Work as usual. Apps you use for more than a few seconds show up here.'
@@ -122,6 +141,7 @@ export function Activity({ snapshot, day, dayOffset, onDayOffset, listMode, onLi
         <Card aria-label="Day">
           <Segmented
             name="Show"
+            ids={listIds}
             value={listMode}
             onPick={onListMode}
             options={[
@@ -129,9 +149,9 @@ export function Activity({ snapshot, day, dayOffset, onDayOffset, listMode, onLi
               { value: 'apps', label: 'Apps' },
             ]}
           />
-          <Box sx={{ mt: '14px' }}>
+          <TabPanel ids={listIds} value={listMode} sx={{ mt: '14px' }}>
             {listMode === 'apps' ? <AppsList clipped={clipped} /> : <BlocksList blocks={shown} loading={blocks.kind === 'loading'} />}
-          </Box>
+          </TabPanel>
         </Card>
       )}
     </Box>

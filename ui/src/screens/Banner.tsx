@@ -44,7 +44,16 @@ function Panel({ name, error, children }: { name: string; error: boolean; childr
   );
 }
 
-const Title = ({ children }: { children: ReactNode }) => <Box sx={{ fontWeight: 700, fontSize: 16, mb: '4px' }}>{children}</Box>;
+const Title = ({ children }: { children: ReactNode }) => (
+  <Box component="h2" sx={{ m: 0, fontWeight: 700, fontSize: 16, mb: '4px' }}>
+    {children}
+  </Box>
+);
+
+export const LOGIN_FAILED = 'Login did not work';
+
+/** The banner's title says that logging in did not work. */
+export const loginFailedShown = (s: Snapshot) => s.connection === null && !pairingUnderWay(s) && !!loginProblem(s);
 
 export function Banner({ snapshot }: { snapshot: Snapshot }) {
   if (pairingUnderWay(snapshot)) {
@@ -77,7 +86,7 @@ export function Banner({ snapshot }: { snapshot: Snapshot }) {
   const problem = loginProblem(snapshot);
   return (
     <Panel name="Not logged in" error={!!problem}>
-      <Title>{problem ? 'Login did not work' : "You're not logged in"}</Title>
+      <Title>{problem ? LOGIN_FAILED : "You're not logged in"}</Title>
       {problem ? (
         <Box sx={{ color: color.danger, fontSize: 14 }}>{problem}</Box>
       ) : (

@@ -1,26 +1,22 @@
 // The day as a list of blocks or as a list of apps.
 import Box from '@mui/material/Box';
-import { FOLDED_ROW_NAME, appsList, type CategoryColor } from '../activity/figures';
+import { FOLDED_ROW_NAME, appsList, blockStatusText, type CategoryColor } from '../activity/figures';
 import { duration, minutesText, timeRange } from '../format';
 import type { Block, ClippedSpan } from '../types';
 import { Muted } from '../ui/controls';
-import { color, figures, projectColors, shadow } from '../ui/theme';
+import { color, figures, forcedColors, projectColors, shadow } from '../ui/theme';
 import { ProjectLine } from './ProjectLine';
 
-const STATUS_WORDS: Record<string, { text: string; fill: string }> = {
-  review: { text: 'To review', fill: color.unlogged },
-  logged: { text: 'Logged', fill: color.muted },
-  not_work: { text: 'Not work', fill: color.muted },
-};
+export const LOADING_BLOCKS = 'Loading blocks…';
 
 const ellipsis = { overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', minWidth: 0 } as const;
 
 export function BlocksList({ blocks, loading }: { blocks: Block[]; loading: boolean }) {
-  if (blocks.length === 0) return <Muted>{loading ? 'Loading blocks…' : 'No blocks on this day.'}</Muted>;
+  if (blocks.length === 0) return <Muted>{loading ? LOADING_BLOCKS : 'No blocks on this day.'}</Muted>;
   return (
     <Box component="ul" aria-label="Blocks" sx={{ listStyle: 'none', m: 0, p: 0 }}>
       {[...blocks].reverse().map((b, i) => {
-        const status = STATUS_WORDS[b.status];
+        const status = blockStatusText(b.status);
         return (
           <Box
             component="li"
@@ -33,8 +29,8 @@ export function BlocksList({ blocks, loading }: { blocks: Block[]; loading: bool
                 {timeRange(Date.parse(b.startedAt), Date.parse(b.endedAt), b.live)}
               </Box>
               {status && (
-                <Box component="b" sx={{ color: status.fill }}>
-                  {status.text}
+                <Box component="b" sx={{ color: b.status === 'review' ? color.unlogged : color.muted }}>
+                  {status}
                 </Box>
               )}
             </Box>
@@ -63,8 +59,18 @@ function AppRowView({ name, label, fill, time, scale }: { name: string; label: s
         <Muted size={12}>{label}</Muted>
         <Box sx={{ ...figures, fontSize: 14, fontWeight: 700 }}>{duration(time)}</Box>
       </Box>
-      <Box sx={{ height: 6, mt: '6px', borderRadius: 3, boxShadow: shadow.sunkenSmall, overflow: 'hidden' }}>
-        <Box sx={{ height: '100%', width: `${(time / scale) * 100}%`, borderRadius: 3, background: projectColors[fill] }} />
+      <Box
+        sx={{ height: 6, mt: '6px', borderRadius: 3, boxShadow: shadow.sunkenSmall, overflow: 'hidden', ...forcedColors({ border: '1px solid GrayText' }) }}
+      >
+        <Box
+          sx={{
+            height: '100%',
+            width: `${(time / scale) * 100}%`,
+            borderRadius: 3,
+            background: projectColors[fill],
+            ...forcedColors({ forcedColorAdjust: 'none', background: 'CanvasText' }),
+          }}
+        />
       </Box>
     </Box>
   );

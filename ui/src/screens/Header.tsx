@@ -1,7 +1,8 @@
-// The header: the product mark and the tracking status pill. It is also the
-// window's drag region.
+// The header: the product mark and the tracking status pill, whose changes are
+// announced. It is also the window's drag region.
 import Box from '@mui/material/Box';
 import type { Snapshot } from '../types';
+import { useAnnounced } from '../ui/announce';
 import { Dot } from '../ui/controls';
 import { Mark } from '../ui/icons';
 import { color, shadow } from '../ui/theme';
@@ -14,6 +15,7 @@ export function status(s: Snapshot): { text: string; fill: string } {
 
 export function Header({ snapshot, onMouseDown }: { snapshot: Snapshot; onMouseDown: (e: React.MouseEvent) => void }) {
   const pill = status(snapshot);
+  useAnnounced(pill.text);
   return (
     <Box
       component="header"
@@ -22,7 +24,9 @@ export function Header({ snapshot, onMouseDown }: { snapshot: Snapshot; onMouseD
       sx={{ display: 'flex', alignItems: 'center', gap: '8px', px: '20px', py: '16px', userSelect: 'none' }}
     >
       <Mark size={22} color={color.accent} />
-      <Box sx={{ fontWeight: 800, fontSize: 17 }}>vemlo</Box>
+      <Box component="h1" sx={{ m: 0, fontWeight: 800, fontSize: 17 }}>
+        vemlo
+      </Box>
       <Box sx={{ flex: 1 }} />
       <Box
         data-testid="status-pill"

@@ -4,6 +4,7 @@ import Box from '@mui/material/Box';
 import { act } from '../bridge';
 import { clock } from '../format';
 import type { Snapshot } from '../types';
+import { useAnnounce } from '../ui/announce';
 import { Button, Card, Danger, Label, Muted, Switch } from '../ui/controls';
 import { color, figures } from '../ui/theme';
 import { PairingButtons, loginProblem, pairingUnderWay } from './connection';
@@ -21,7 +22,17 @@ export function syncLine(s: Snapshot): { text: string; failed: boolean } {
   return { text: `Not synced yet${waiting}`, failed: false };
 }
 
-function ConnectionCard({ snapshot: s }: { snapshot: Snapshot }) {
+/** Asks for the state anew and answers it, or nothing when it could not be had. */
+export type Refresh = () => Promise<Snapshot | undefined>;
+
+function ConnectionCard({ snapshot: s, refresh }: { snapshot: Snapshot; refresh: Refresh }) {
+  const announce = useAnnounce();
+  // The action answers once the sync is over, so the state asked for then
+  // carries its outcome, which readers hear.
+  const syncNow = () =>
+    act({ type: 'sync-now' })
+      .then(refresh)
+      .then((after) => after && announce(syncLine(after).text));
   if (s.connection) {
     const line = syncLine(s);
     return (
@@ -33,7 +44,7 @@ function ConnectionCard({ snapshot: s }: { snapshot: Snapshot }) {
           {line.text}
         </Box>
         <Row>
-          <Button onClick={() => act({ type: 'sync-now' })}>Sync now</Button>
+          <Button onClick={syncNow}>Sync now</Button>
           <Button onClick={() => act({ type: 'open-vemlo' })}>Open vemlo</Button>
           <Button tone="quiet" onClick={() => act({ type: 'disconnect' })}>
             Disconnect
@@ -75,7 +86,9 @@ function TrackingCard({ snapshot: s }: { snapshot: Snapshot }) {
   return (
     <Card aria-label="Tracking">
       <Label>Tracking</Label>
+      {/* its label turns into "Paused", which does not say what the switch does */}
       <Switch
+        name="Tracking"
         label={s.prefs.paused ? 'Paused' : 'Tracking is on'}
         checked={!s.prefs.paused}
         onChange={(on) => act({ type: 'set-paused', paused: !on })}
@@ -147,7 +160,8 @@ function HistoryCard({ snapshot: s }: { snapshot: Snapshot }) {
             >
               Delete local history
             </Button>
-            <Button tone="quiet" onClick={() => setAsking(false)}>
+            {/* the safe answer takes the focus from the button that asked */}
+            <Button tone="quiet" autoFocus onClick={() => setAsking(false)}>
               Keep it
             </Button>
           </>
@@ -177,10 +191,10 @@ function BetaCard({ snapshot: s }: { snapshot: Snapshot }) {
   );
 }
 
-export function Settings({ snapshot, showBeta }: { snapshot: Snapshot; showBeta: boolean }) {
+export function Settings({ snapshot, showBeta, refresh }: { snapshot: Snapshot; showBeta: boolean; refresh: Refresh }) {
   return (
     <Box sx={{ display: 'flex', flexDirection: 'column', gap: '24px' }}>
-      <ConnectionCard snapshot={snapshot} />
+      <ConnectionCard snapshot={snapshot} refresh={refresh} />
       <TrackingCard snapshot={snapshot} />
       {snapshot.knownApps.length > 0 && <PrivateAppsCard snapshot={snapshot} />}
       <HistoryCard snapshot={snapshot} />

@@ -1,9 +1,14 @@
 // The page's few building blocks: cards, buttons in three tones, switches and
-// segmented controls, drawn in the soft-shadow look.
-import type { ReactNode } from 'react';
+// segmented controls, drawn in the soft-shadow look and, under forced colours,
+// in the system's colours.
+import { useId, type ReactNode } from 'react';
 import Box, { type BoxProps } from '@mui/material/Box';
 import ButtonBase from '@mui/material/ButtonBase';
-import { color, radius, shadow, slide, smallLabel } from './theme';
+import { tabAfterKey } from './tabKeys';
+import { color, forcedColors, radius, shadow, slide, smallLabel, visuallyHidden } from './theme';
+
+/** Marks a dot, which a chosen tab draws in its own colours. */
+const DOT = 'data-dot';
 
 export function Card({ children, sunken, sx, ...rest }: BoxProps & { sunken?: boolean }) {
   return (
@@ -15,6 +20,7 @@ export function Card({ children, sunken, sx, ...rest }: BoxProps & { sunken?: bo
         borderRadius: radius.card,
         boxShadow: sunken ? shadow.sunken : shadow.raised,
         p: '20px',
+        ...forcedColors({ border: '1px solid CanvasText' }),
         ...sx,
       }}
     >
@@ -23,8 +29,13 @@ export function Card({ children, sunken, sx, ...rest }: BoxProps & { sunken?: bo
   );
 }
 
+/** A card's title: a heading, drawn as a small label. */
 export function Label({ children }: { children: ReactNode }) {
-  return <Box sx={{ ...smallLabel, mb: '10px' }}>{children}</Box>;
+  return (
+    <Box component="h2" sx={{ ...smallLabel, m: 0, mb: '10px' }}>
+      {children}
+    </Box>
+  );
 }
 
 export type Tone = 'raised' | 'primary' | 'quiet';
@@ -49,6 +60,7 @@ export function Button({
   disabled,
   label,
   full,
+  autoFocus,
 }: {
   tone?: Tone;
   icon?: ReactNode;
@@ -58,12 +70,15 @@ export function Button({
   /** An accessible name other than the visible text. */
   label?: string;
   full?: boolean;
+  /** Takes the focus when it appears: only for a control the user's own press brings up. */
+  autoFocus?: boolean;
 }) {
   return (
     <ButtonBase
       onClick={onClick}
       disabled={disabled}
       aria-label={label}
+      autoFocus={autoFocus}
       disableRipple
       sx={{
         minHeight: 44,
@@ -77,6 +92,11 @@ export function Button({
         ...tones[tone],
         '&.Mui-disabled': { opacity: 0.4 },
         '&.Mui-focusVisible': { outline: `2px solid ${color.accent}` },
+        // without their fill and shadow, buttons would read as plain text
+        ...forcedColors({
+          border: '1px solid ButtonBorder',
+          '&.Mui-disabled': { opacity: 1, color: 'GrayText', borderColor: 'GrayText' },
+        }),
       }}
     >
       {icon}
@@ -85,8 +105,23 @@ export function Button({
   );
 }
 
-/** A labelled switch: the real checkbox stays for keyboard and screen readers, visually hidden. */
-export function Switch({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
+/**
+ * A labelled switch: the real checkbox stays for keyboard and screen readers,
+ * visually hidden. `name` gives it a fixed accessible name where the visible
+ * label changes with its state; the label then describes it.
+ */
+export function Switch({
+  label,
+  name,
+  checked,
+  onChange,
+}: {
+  label: string;
+  name?: string;
+  checked: boolean;
+  onChange: (on: boolean) => void;
+}) {
+  const labelId = useId();
   return (
     <Box
       component="label"
@@ -96,19 +131,14 @@ export function Switch({ label, checked, onChange }: { label: string; checked: b
         component="input"
         type="checkbox"
         role="switch"
+        aria-label={name}
+        aria-describedby={name ? labelId : undefined}
         checked={checked}
         onChange={(e: React.ChangeEvent<HTMLInputElement>) => onChange(e.target.checked)}
         sx={{
-          position: 'absolute',
-          width: '1px',
-          height: '1px',
-          overflow: 'hidden',
-          clip: 'rect(0 0 0 0)',
-          whiteSpace: 'nowrap',
-          m: '-1px',
-          p: 0,
-          border: 0,
+          ...visuallyHidden,
           '&:focus-visible + span': { outline: `2px solid ${color.accent}`, outlineOffset: 2 },
+          ...forcedColors({ '&:focus-visible + span': { outlineColor: 'CanvasText' } }),
         }}
       />
       <Box
@@ -122,6 +152,14 @@ export function Switch({ label, checked, onChange }: { label: string; checked: b
           borderRadius: 12,
           background: checked ? color.accent : color.ground,
           boxShadow: checked ? 'none' : shadow.sunkenSmall,
+          // the system would drop the track's fill and shadow and the knob's fill: on and off would look alike
+          ...forcedColors({
+            forcedColorAdjust: 'none',
+            boxShadow: 'none',
+            border: '2px solid',
+            borderColor: checked ? 'Highlight' : 'ButtonText',
+            background: checked ? 'Highlight' : 'Canvas',
+          }),
         }}
       >
         <Box
@@ -136,10 +174,11 @@ export function Switch({ label, checked, onChange }: { label: string; checked: b
             background: checked ? color.onAccent : color.muted,
             transform: checked ? 'translateX(16px)' : 'none',
             ...slide,
+            ...forcedColors({ top: 2, left: 2, background: checked ? 'HighlightText' : 'ButtonText' }),
           }}
         />
       </Box>
-      <span>{label}</span>
+      <span id={labelId}>{label}</span>
     </Box>
   );
 }
@@ -150,26 +189,53 @@ export interface Segment<T extends string> {
   extra?: ReactNode;
 }
 
-/** Two or more options in a sunken track; the marker slides to the chosen one. */
+/** The ids that tie a tab list's tabs to the panel that shows the chosen one. */
+export interface TabIds {
+  tab: (value: string) => string;
+  panel: string;
+}
+
+export function useTabIds(): TabIds {
+  const base = useId();
+  return { tab: (value) => `${base}tab-${value}`, panel: `${base}panel` };
+}
+
+/**
+ * Two or more options in a sunken track; the marker slides to the chosen one.
+ * A tab list: one Tab stop at the chosen tab, the arrow keys, Home and End
+ * choose another. `onPress` hears presses (clicks, Enter, Space) alone.
+ */
 export function Segmented<T extends string>({
   name,
+  ids,
   options,
   value,
   onPick,
+  onPress,
 }: {
   name: string;
+  ids: TabIds;
   options: Segment<T>[];
   value: T;
   onPick: (value: T) => void;
+  onPress?: (value: T) => void;
 }) {
   const index = Math.max(
     0,
     options.findIndex((o) => o.value === value),
   );
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    const next = tabAfterKey(e.key, index, options.length);
+    if (next === undefined) return;
+    e.preventDefault();
+    onPick(options[next].value);
+    document.getElementById(ids.tab(options[next].value))?.focus();
+  };
   return (
     <Box
       role="tablist"
       aria-label={name}
+      onKeyDown={onKeyDown}
       sx={{
         position: 'relative',
         display: 'grid',
@@ -177,6 +243,7 @@ export function Segmented<T extends string>({
         p: '4px',
         borderRadius: radius.control,
         boxShadow: shadow.sunken,
+        ...forcedColors({ border: '1px solid CanvasText' }),
       }}
     >
       <Box
@@ -192,37 +259,86 @@ export function Segmented<T extends string>({
           boxShadow: shadow.raisedSmall,
           transform: `translateX(${index * 100}%)`,
           ...slide,
+          // the system drops the marker's fill and shadow: the chosen tab would not show
+          ...forcedColors({ forcedColorAdjust: 'none', background: 'Highlight', boxShadow: 'none' }),
         }}
       />
-      {options.map((o) => (
-        <ButtonBase
-          key={o.value}
-          role="tab"
-          aria-selected={o.value === value}
-          onClick={() => onPick(o.value)}
-          disableRipple
-          sx={{
-            position: 'relative',
-            minHeight: 40,
-            gap: '6px',
-            borderRadius: '11px',
-            fontFamily: 'inherit',
-            fontSize: 14,
-            fontWeight: 700,
-            color: o.value === value ? color.text : color.muted,
-            '&.Mui-focusVisible': { outline: `2px solid ${color.accent}` },
-          }}
-        >
-          {o.label}
-          {o.extra}
-        </ButtonBase>
-      ))}
+      {options.map((o) => {
+        const chosen = o.value === value;
+        return (
+          <ButtonBase
+            key={o.value}
+            id={ids.tab(o.value)}
+            role="tab"
+            aria-selected={chosen}
+            aria-controls={chosen ? ids.panel : undefined}
+            tabIndex={chosen ? 0 : -1}
+            onClick={() => {
+              onPress?.(o.value);
+              onPick(o.value);
+            }}
+            disableRipple
+            sx={{
+              position: 'relative',
+              minHeight: 40,
+              gap: '6px',
+              borderRadius: '11px',
+              fontFamily: 'inherit',
+              fontSize: 14,
+              fontWeight: 700,
+              color: chosen ? color.text : color.muted,
+              '&.Mui-focusVisible': { outline: `2px solid ${color.accent}` },
+              ...forcedColors(
+                chosen
+                  ? {
+                      forcedColorAdjust: 'none',
+                      color: 'HighlightText',
+                      [`& [${DOT}]`]: { background: 'HighlightText' },
+                      '&.Mui-focusVisible': { outlineColor: 'CanvasText', outlineOffset: 2 },
+                    }
+                  : { color: 'ButtonText' },
+              ),
+            }}
+          >
+            {o.label}
+            {o.extra}
+          </ButtonBase>
+        );
+      })}
     </Box>
   );
 }
 
-export function Dot({ size, fill, ...rest }: { size: number; fill: string } & BoxProps) {
-  return <Box component="span" {...rest} sx={{ display: 'inline-block', flex: 'none', width: size, height: size, borderRadius: '50%', background: fill }} />;
+/** The panel a tab list shows its chosen tab in. */
+export function TabPanel({ ids, value, children, sx }: { ids: TabIds; value: string; children: ReactNode; sx?: BoxProps['sx'] }) {
+  return (
+    <Box role="tabpanel" id={ids.panel} aria-labelledby={ids.tab(value)} sx={sx}>
+      {children}
+    </Box>
+  );
+}
+
+/** A coloured dot; with a `label` it is an image that says what it means. */
+export function Dot({ size, fill, label, ...rest }: { size: number; fill: string; label?: string } & BoxProps) {
+  return (
+    <Box
+      component="span"
+      role={label ? 'img' : undefined}
+      aria-label={label}
+      {...{ [DOT]: '' }}
+      {...rest}
+      sx={{
+        display: 'inline-block',
+        flex: 'none',
+        width: size,
+        height: size,
+        borderRadius: '50%',
+        background: fill,
+        // the system would drop the fill; a chosen tab draws it in its own text colour
+        ...forcedColors({ forcedColorAdjust: 'none', background: 'CanvasText' }),
+      }}
+    />
+  );
 }
 
 export function Muted({ children, size = 13, sx }: { children: ReactNode; size?: number; sx?: BoxProps['sx'] }) {

@@ -57,6 +57,26 @@ export const smallLabel = {
   color: color.muted,
 } as const;
 
+/**
+ * Styles for forced colours (Windows High Contrast): the system then paints
+ * every colour itself and drops shadows, so what the look draws with a fill or
+ * a shadow alone is drawn again here in the system's colours.
+ */
+export const forcedColors = (styles: Record<string, unknown>) => ({ '@media (forced-colors: active)': styles });
+
+/** Out of sight, still read by screen readers and reached by the keyboard. */
+export const visuallyHidden = {
+  position: 'absolute',
+  width: '1px',
+  height: '1px',
+  overflow: 'hidden',
+  clip: 'rect(0 0 0 0)',
+  whiteSpace: 'nowrap',
+  m: '-1px',
+  p: 0,
+  border: 0,
+} as const;
+
 export const slide = {
   transition: 'transform 250ms cubic-bezier(0.2, 0.8, 0.2, 1)',
   '@media (prefers-reduced-motion: reduce)': { transition: 'none' },

@@ -31,7 +31,9 @@ describe('activity with the server blocks', () => {
     expect(await reviewCount.evaluate((e) => getComputedStyle(e).color)).toBe('rgb(242, 163, 90)');
     expect(await active.getByTestId('axis-mark').count()).toBe(7);
     expect(await active.getByTestId('axis-label').allInnerTexts()).toEqual(['08:00', '10:00', '12:00', '14:00']);
-    const tips = await active.getByTestId('timeline-block').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
+    // the tooltips, for the mouse; readers skip the timeline while the blocks list below names the blocks
+    const tips = await active.getByTestId('timeline-block').evaluateAll((els) => els.map((e) => e.getAttribute('title')));
+    expect(await active.getByTestId('timeline').getAttribute('aria-hidden')).toBe('true');
     expect(tips).toEqual([
       'acme/app: login form 08:30–10:20',
       'Team call 10:30–11:00',
@@ -93,6 +95,11 @@ describe('activity with the server blocks', () => {
     await run.page.getByRole('tab', { name: 'Apps' }).click();
     await run.page.getByTestId('app-row').first().waitFor();
     await run.page.screenshot({ path: screenshotPath('connected-apps'), fullPage: true });
+    // the apps list does not name the blocks: the timeline says them in words
+    expect(await run.page.getByRole('img', { name: /^Timeline/ }).getAttribute('aria-label')).toBe(
+      'Timeline: acme/app: login form 08:30–10:20, Logged; Team call 10:30–11:00, Not work; ' +
+        'Mail 11:00–11:25, To review; ABC-12 Login fails 13:00–14:00, To review',
+    );
     const rows = (await run.page.getByTestId('app-row').allInnerTexts()).map((r) => r.split('\n').filter(Boolean));
     expect(rows).toEqual([
       ['Terminal', 'Code', '2h 05m'],

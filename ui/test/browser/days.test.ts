@@ -119,7 +119,7 @@ describe('days and blocks', () => {
       blocks: { [TODAY]: { pending: true } },
     });
     const page = run.page;
-    await page.getByText('Loading blocks…').waitFor();
+    await page.getByRole('main').getByText('Loading blocks…').waitFor();
     expect(await run.calls('blocks')).toHaveLength(1);
     // the tab opened again and a new snapshot within the minute: no new request
     await page.getByRole('tab', { name: 'Settings' }).click();
@@ -140,7 +140,7 @@ describe('days and blocks', () => {
     await page.clock.runFor(60_000);
     await until(() => run.calls('blocks'), (c) => c.length === 3);
     expect(await page.getByText('acme/app: login form').count()).toBe(1);
-    expect(await page.getByText('Loading blocks…').count()).toBe(0);
+    expect(await page.getByRole('main').getByText('Loading blocks…').count()).toBe(0);
     const times = (await run.calls('blocks')).map((c) => c.at - NOW);
     expect(times[2] - times[1]).toBeGreaterThanOrEqual(60_000);
     await run.close();

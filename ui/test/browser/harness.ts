@@ -6,6 +6,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { resolve } from 'node:path';
+import axe from 'axe-core';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import type { Action, BlocksAnswer, Snapshot, Span } from '../../src/types';
@@ -104,9 +105,17 @@ interface Fake {
   pending: { resolve: (v: unknown) => void; reject: (e: unknown) => void; answer: unknown }[];
 }
 
+interface AxeFinding {
+  id: string;
+  targets: string[];
+}
+
 declare global {
   interface Window {
     __fake: Fake;
+    __axe?: AxeFinding[];
+    __heard?: string[];
+    axe?: typeof axe;
   }
 }
 
@@ -233,4 +242,56 @@ export async function until<T>(check: () => Promise<T>, ok: (v: T) => boolean = 
     last = await check();
   }
   return last;
+}
+
+/** The success criteria of WCAG 2.1, levels A and AA, as axe tags its rules. */
+export const WCAG_21_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+
+/** What axe finds against WCAG 2.1 A and AA on the page as it stands: each rule broken, with the elements. */
+export async function axeFindings(page: Page): Promise<AxeFinding[]> {
+  await page.evaluate(axe.source);
+  await page.evaluate((tags) => {
+    window.__axe = undefined;
+    window.axe!.run(document, { runOnly: { type: 'tag', values: tags } }).then(
+      (r) => (window.__axe = r.violations.map((v) => ({ id: v.id, targets: v.nodes.map((n) => n.target.join(' ')) }))),
+      (e) => (window.__axe = [{ id: `axe failed: ${e}`, targets: [] }]),
+    );
+  }, WCAG_21_AA);
+  // axe goes from rule to rule through timers, which the page's fake clock holds: move it on a little
+  return until(async () => {
+    await page.clock.runFor(1);
+    return page.evaluate(() => window.__axe);
+  }, (v) => v !== undefined) as Promise<AxeFinding[]>;
+}
+
+/** Starts recording what the page's live region says; `heard` answers it all, in order. */
+export async function listen(page: Page): Promise<() => Promise<string[]>> {
+  await page.evaluate(() => {
+    const region = document.querySelector('[aria-live="polite"]');
+    if (!region) throw new Error('the page has no polite live region');
+    window.__heard = [];
+    new MutationObserver((changes) => {
+      for (const c of changes) for (const n of c.addedNodes) window.__heard!.push(n.textContent ?? '');
+    }).observe(region, { childList: true, subtree: true, characterData: true });
+  });
+  return () => page.evaluate(() => window.__heard!);
+}
+
+/** The focused element as a reader names it, `role "name"`, or the tag name of one without a role (BODY). */
+export async function focused(page: Page): Promise<string> {
+  const aria = await page.locator('*:focus').ariaSnapshot({ timeout: 1_000 }).catch(() => '');
+  const m = /^- (\w+)(?: "((?:[^"\\]|\\.)*)")?/.exec(aria);
+  if (m) return m[2] === undefined ? m[1] : `${m[1]} "${m[2]}"`;
+  return page.evaluate(() => document.activeElement?.tagName ?? 'none');
+}
+
+/** Whether the focused control shows its focus ring (a switch draws it around its track). */
+export function ringShown(page: Page): Promise<boolean> {
+  return page.evaluate(() => {
+    const el = document.activeElement as HTMLElement | null;
+    if (!el || el === document.body) return false;
+    const drawn = el.matches('input') ? (el.nextElementSibling as HTMLElement) : el;
+    const style = getComputedStyle(drawn);
+    return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+  });
 }

@@ -35,7 +35,11 @@ describe('settings', () => {
     await conn.getByRole('button', { name: 'Open vemlo' }).click();
     await conn.getByRole('button', { name: 'Disconnect' }).click();
     const tracking = card(run, 'Tracking');
-    await tracking.getByRole('switch', { name: 'Tracking is on' }).click({ force: true });
+    // one name whatever its label says; the label describes it
+    const trackingSwitch = tracking.getByRole('switch', { name: 'Tracking', exact: true });
+    const description = (e: Element) => document.getElementById(e.getAttribute('aria-describedby') ?? '')?.textContent;
+    expect(await trackingSwitch.evaluate(description)).toBe('Tracking is on');
+    await trackingSwitch.click({ force: true });
     await tracking.getByRole('switch', { name: 'Start when I log in' }).click({ force: true });
     await tracking.getByRole('switch', { name: 'Track Claude Code and Codex by repo' }).click({ force: true });
     const apps = card(run, 'Private apps');
@@ -89,11 +93,12 @@ describe('settings', () => {
     await run.update({ state: snapshot({ connection, prefs: { ...snapshot().prefs, paused: true }, observerError: 'The foreground window cannot be read' }) });
     await run.emit('vemlo:changed');
     const tracking = card(run, 'Tracking');
-    await tracking.getByRole('switch', { name: 'Paused' }).waitFor();
-    expect(await tracking.getByRole('switch', { name: 'Paused' }).isChecked()).toBe(false);
+    const trackingSwitch = tracking.getByRole('switch', { name: 'Tracking', exact: true });
+    await until(() => trackingSwitch.isChecked(), (on) => !on);
+    expect(await tracking.getByText('Paused', { exact: true }).count()).toBe(1);
     expect(await tracking.getByText('The foreground window cannot be read').count()).toBe(1);
     expect(await conn.getByTestId('sync-line').innerText()).toBe('Not synced yet');
-    await tracking.getByRole('switch', { name: 'Paused' }).click({ force: true });
+    await trackingSwitch.click({ force: true });
 
     await run.update({ state: snapshot({ pairing }) });
     await run.emit('vemlo:changed');

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FOLDED_ROW_NAME, activeTotal, appCategory, appsList, clipToDay, spanDetail, spanLabel } from '../../src/activity/figures';
-import { timelineAxis } from '../../src/activity/timeline';
+import { timelineAxis, timelineSummary } from '../../src/activity/timeline';
 import { clock, shownDay } from '../../src/format';
 import type { Block, Span } from '../../src/types';
 import { MIN, T0, at, clipped, span } from './spans';
@@ -107,5 +107,24 @@ describe('timeline axis', () => {
     const axis = timelineAxis([block(local(2026, 3, 29, 4, 10), local(2026, 3, 29, 4, 20))], day.start);
     expect(axis.length).toBe(3_600_000);
     expect(axis.marks.map((m) => clock(m.at))).toEqual(['04:00', '05:00']);
+  });
+});
+
+describe('timeline in words', () => {
+  const block = (title: string, from: number, to: number, status: string): Block => ({
+    key: title, status, startedAt: new Date(from).toISOString(), endedAt: new Date(to).toISOString(),
+    minutes: 1, live: false, title, project: null, reason: null,
+  });
+
+  it('names each block with its times and status, in the order received; an unknown status has no words', () => {
+    const blocks = [
+      block('acme/app', local(2026, 3, 10, 8, 30), local(2026, 3, 10, 10, 20), 'logged'),
+      block('Team call', local(2026, 3, 10, 10, 30), local(2026, 3, 10, 11), 'not_work'),
+      block('Mail', local(2026, 3, 10, 11), local(2026, 3, 10, 11, 25), 'review'),
+      block('Odd', local(2026, 3, 10, 12), local(2026, 3, 10, 12, 5), 'archived'),
+    ];
+    expect(timelineSummary(blocks)).toBe(
+      'Timeline: acme/app 08:30–10:20, Logged; Team call 10:30–11:00, Not work; Mail 11:00–11:25, To review; Odd 12:00–12:05',
+    );
   });
 });
