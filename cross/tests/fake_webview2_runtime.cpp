@@ -14,6 +14,11 @@
 // document, so a page loaded before the completion has no door. A document
 // that has the door makes the page's first call, for the state, as the page
 // does when it starts.
+//
+// The test can also reload the page as the user would, end the runtime's
+// processes (the document's render process, the browser process with the
+// view, a helper) or report the render process unresponsive, and open the
+// right-click menu; it can play a runtime older than the menu's event.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -24,6 +29,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "shell/win32/webview2_api.hpp"
 
@@ -45,6 +51,11 @@ WebResourceRequestedHandler* g_on_request = nullptr;
 NavigationStartingHandler* g_on_navigation = nullptr;
 NewWindowRequestedHandler* g_on_new_window = nullptr;
 WebMessageReceivedHandler* g_on_message = nullptr;
+ContentLoadingHandler* g_on_content = nullptr;
+ProcessFailedHandler* g_on_process_failed = nullptr;
+ContextMenuRequestedHandler* g_on_context_menu = nullptr;
+// A runtime from before the right-click menu's event (before 101).
+bool g_old_runtime = false;
 
 std::string narrow(const wchar_t* text) {
   if (!text) return "(null)";
@@ -202,12 +213,17 @@ HRESULT STDMETHODCALLTYPE put_zoom(Settings*, BOOL on) {
   record("zoom control " + std::to_string(on));
   return S_OK;
 }
+HRESULT STDMETHODCALLTYPE put_default_menus(Settings*, BOOL on) {
+  record("default menus " + std::to_string(on));
+  return S_OK;
+}
 SettingsSlots g_settings_slots = [] {
   SettingsSlots s{};
   s.unknown = unknown<Settings>();
   s.put_AreDevToolsEnabled = &put_dev_tools;
   s.put_AreHostObjectsAllowed = &put_host_objects;
   s.put_IsZoomControlEnabled = &put_zoom;
+  s.put_AreDefaultContextMenusEnabled = &put_default_menus;
   return s;
 }();
 Settings g_settings{&g_settings_slots};
@@ -255,8 +271,13 @@ HRESULT STDMETHODCALLTYPE add_script(WebView*, LPCWSTR script, ScriptAddedHandle
   });
   return S_OK;
 }
+// The document the view shows, by number; 0 when it shows none of the
+// page's (its render process gone, an error page).
+int g_document = 0;
+int g_documents = 0;
+std::wstring g_document_uri;
 HRESULT STDMETHODCALLTYPE post_json(WebView*, LPCWSTR json) {
-  record("post " + narrow(json));
+  record((g_document ? "post " : "post without document ") + narrow(json));
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE add_navigation(WebView*, NavigationStartingHandler* h, EventToken*) {
@@ -275,6 +296,18 @@ HRESULT STDMETHODCALLTYPE add_request(WebView*, WebResourceRequestedHandler* h, 
   keep(g_on_request, h);
   return S_OK;
 }
+HRESULT STDMETHODCALLTYPE add_content(WebView*, ContentLoadingHandler* h, EventToken*) {
+  keep(g_on_content, h);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE add_process_failed(WebView*, ProcessFailedHandler* h, EventToken*) {
+  keep(g_on_process_failed, h);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE add_context_menu(WebView11*, ContextMenuRequestedHandler* h, EventToken*) {
+  keep(g_on_context_menu, h);
+  return S_OK;
+}
 HRESULT STDMETHODCALLTYPE add_filter(WebView*, LPCWSTR uri, int context) {
   record("filter " + narrow(uri) + " " + std::to_string(context));
   return S_OK;
@@ -286,13 +319,39 @@ HRESULT STDMETHODCALLTYPE view_source(WebView*, LPWSTR* out) {
   *out = handed_out(g_source.c_str());
   return S_OK;
 }
+// The view's later interface, as far as the runtime it plays has it: an
+// object of its own, which counts its references apart.
+WebView11Slots g_view11_slots = [] {
+  WebView11Slots s{};
+  s.unknown = unknown<WebView11>();
+  s.add_ContextMenuRequested = &add_context_menu;
+  return s;
+}();
+WebView11 g_view11{&g_view11_slots};
+HRESULT STDMETHODCALLTYPE query_view(WebView* self, REFIID iid, void** out) {
+  if (IsEqualIID(iid, kIidWebView11)) {
+    if (g_old_runtime) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = &g_view11;
+    add_ref(&g_view11);
+    return S_OK;
+  }
+  *out = self;
+  add_ref(self);
+  return S_OK;
+}
 WebViewSlots g_view_slots = [] {
   WebViewSlots s{};
   s.unknown = unknown<WebView>();
+  s.unknown.QueryInterface = &query_view;
   s.get_Settings = &get_settings;
   s.get_Source = &view_source;
   s.Navigate = &navigate;
   s.add_NavigationStarting = &add_navigation;
+  s.add_ContentLoading = &add_content;
+  s.add_ProcessFailed = &add_process_failed;
   s.AddScriptToExecuteOnDocumentCreated = &add_script;
   s.PostWebMessageAsJson = &post_json;
   s.add_WebMessageReceived = &add_message;
@@ -310,6 +369,10 @@ void gone<WebView>() {
   drop(g_on_navigation);
   drop(g_on_new_window);
   drop(g_on_message);
+  drop(g_on_content);
+  drop(g_on_process_failed);
+  drop(g_on_context_menu);
+  g_document = 0;
 }
 
 // ---- the controller ---------------------------------------------------------
@@ -573,9 +636,29 @@ int raise_message(const std::wstring& source, const std::wstring& text) {
   return 0;
 }
 
-// A navigation the shell started: it may cancel it; otherwise the document
-// is asked for and, when served, created, with the door only when the
-// script was added before.
+BOOL g_error_page = FALSE;
+HRESULT STDMETHODCALLTYPE is_error_page(ContentLoadingArgs*, BOOL* out) {
+  *out = g_error_page;
+  return S_OK;
+}
+ContentLoadingArgsSlots g_content_slots = [] {
+  ContentLoadingArgsSlots s{};
+  s.unknown = unknown<ContentLoadingArgs>();
+  s.get_IsErrorPage = &is_error_page;
+  return s;
+}();
+
+// A new document in the view, before any of its scripts run.
+void raise_content_loading(BOOL error_page) {
+  if (!g_on_content) return;
+  ContentLoadingArgs args{&g_content_slots};
+  g_error_page = error_page;
+  invoke(g_on_content, &g_view, &args);
+}
+
+// A navigation, the shell's or the user's: the shell may cancel it;
+// otherwise the document is asked for and, when served, created, with the
+// door only when the script was added before.
 void load_document(const std::wstring& uri) {
   if (raise_navigation(uri) == 1) {
     record("navigation cancelled " + narrow(uri.c_str()));
@@ -584,12 +667,97 @@ void load_document(const std::wstring& uri) {
   const int status = raise_request(uri);
   const bool door = g_door_added;
   record("document " + narrow(uri.c_str()) + " " + std::to_string(status) + (door ? " door" : " no door"));
+  g_document = status == 200 ? ++g_documents : 0;
+  g_document_uri = uri;
+  raise_content_loading(status != 200);
   if (status != 200 || !door) return;
-  later_for_view([uri] {
+  later_for_view([uri, document = g_document] {
+    if (g_document != document) return;
     record("page calls state");
     raise_message(uri, LR"({"id":1,"command":"state","args":{}})");
   });
 }
+
+int g_failed_kind = -1;
+HRESULT STDMETHODCALLTYPE failed_kind(ProcessFailedArgs*, int* out) {
+  *out = g_failed_kind;
+  return S_OK;
+}
+ProcessFailedArgsSlots g_failed_slots = [] {
+  ProcessFailedArgsSlots s{};
+  s.unknown = unknown<ProcessFailedArgs>();
+  s.get_ProcessFailedKind = &failed_kind;
+  return s;
+}();
+
+void raise_process_failed(int kind) {
+  if (!g_on_process_failed) return;
+  ProcessFailedArgs args{&g_failed_slots};
+  g_failed_kind = kind;
+  invoke(g_on_process_failed, &g_view, &args);
+}
+
+// ---- the right-click menu ---------------------------------------------------
+
+struct MenuItem {
+  ContextMenuItem iface;
+  std::wstring name;
+};
+HRESULT STDMETHODCALLTYPE item_name(ContextMenuItem* self, LPWSTR* out) {
+  *out = handed_out(reinterpret_cast<MenuItem*>(self)->name.c_str());
+  return S_OK;
+}
+ContextMenuItemSlots g_item_slots = [] {
+  ContextMenuItemSlots s{};
+  s.unknown = unknown<ContextMenuItem>();
+  s.get_Name = &item_name;
+  return s;
+}();
+
+// The menu the view is about to show.
+std::vector<MenuItem*> g_menu;
+HRESULT STDMETHODCALLTYPE menu_count(ContextMenuItems*, UINT32* out) {
+  *out = static_cast<UINT32>(g_menu.size());
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE menu_item(ContextMenuItems*, UINT32 index, ContextMenuItem** out) {
+  if (index >= g_menu.size()) return E_INVALIDARG;
+  *out = &g_menu[index]->iface;
+  add_ref(*out);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE menu_remove(ContextMenuItems*, UINT32 index) {
+  if (index >= g_menu.size()) return E_INVALIDARG;
+  g_menu.erase(g_menu.begin() + index);
+  return S_OK;
+}
+ContextMenuItemsSlots g_items_slots = [] {
+  ContextMenuItemsSlots s{};
+  s.unknown = unknown<ContextMenuItems>();
+  s.get_Count = &menu_count;
+  s.GetValueAtIndex = &menu_item;
+  s.RemoveValueAtIndex = &menu_remove;
+  return s;
+}();
+ContextMenuItems g_items{&g_items_slots};
+
+BOOL g_menu_handled = FALSE;
+HRESULT STDMETHODCALLTYPE menu_items(ContextMenuRequestedArgs*, ContextMenuItems** out) {
+  *out = &g_items;
+  add_ref(*out);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE put_menu_handled(ContextMenuRequestedArgs*, BOOL handled) {
+  g_menu_handled = handled;
+  return S_OK;
+}
+ContextMenuRequestedArgsSlots g_menu_args_slots = [] {
+  ContextMenuRequestedArgsSlots s{};
+  s.unknown = unknown<ContextMenuRequestedArgs>();
+  s.get_MenuItems = &menu_items;
+  s.put_Handled = &put_menu_handled;
+  return s;
+}();
 
 }  // namespace
 
@@ -643,7 +811,8 @@ extern "C" __declspec(dllexport) int fake_wv2_in_handler() { return g_in_handler
 extern "C" __declspec(dllexport) void fake_wv2_counts(char* out, int size) {
   snprintf(out, static_cast<size_t>(size),
            "environment %ld controller %ld view %ld settings %ld request %ld response %ld handlers kept %d",
-           g_refs<Environment>, g_refs<Controller>, g_refs<WebView>, g_refs<Settings>, g_refs<WebResourceRequest>,
+           g_refs<Environment>, g_refs<Controller>, g_refs<WebView> + g_refs<WebView11>, g_refs<Settings>,
+           g_refs<WebResourceRequest>,
            g_refs<WebResourceResponse>, g_handlers_kept);
 }
 
@@ -698,3 +867,75 @@ extern "C" __declspec(dllexport) int fake_wv2_message(const wchar_t* source, con
 
 // The view's address from now on, as the page's script would move it.
 extern "C" __declspec(dllexport) void fake_wv2_set_source(const wchar_t* uri) { g_source = uri; }
+
+// The user reloads the page (F5, Ctrl+R): the document the view shows is
+// loaded anew, and the new one, with the door, asks for the state as call 1.
+extern "C" __declspec(dllexport) int fake_wv2_reload() {
+  int reloaded = -1;
+  deliver([&reloaded] {
+    if (!g_view_open || g_document_uri.empty()) return;
+    load_document(g_document_uri);
+    reloaded = 0;
+  });
+  return reloaded;
+}
+
+// A process of the runtime fails as `kind` says, and the view is told. The
+// top document's render process takes the document with it, and the view
+// shows an error page instead; the browser process takes the view and all
+// its documents; an unresponsive render process and the helpers change
+// nothing the page can see. -1 without a handler.
+extern "C" __declspec(dllexport) int fake_wv2_process_failed(int kind) {
+  int told = -1;
+  deliver([&told, kind] {
+    if (!g_on_process_failed) return;
+    if (kind == kRenderProcessExited) {
+      g_document = 0;
+      later_for_view([] {
+        record("error page");
+        raise_content_loading(TRUE);
+      });
+    } else if (kind == kBrowserProcessExited) {
+      g_document = 0;
+      g_view_open = false;
+    }
+    record("process failed " + std::to_string(kind));
+    raise_process_failed(kind);
+    told = 0;
+  });
+  return told;
+}
+
+// A runtime from before the right-click menu's event, from now on.
+extern "C" __declspec(dllexport) void fake_wv2_old_runtime(BOOL old) { g_old_runtime = old; }
+
+// The user right-clicks where the view would offer `names` (a menu's
+// items by name, "|" between them): what it offers then, "|" between the
+// names, empty when it shows no menu at all. -1 without a handler.
+extern "C" __declspec(dllexport) int fake_wv2_context_menu(const wchar_t* names, char* offered, int size) {
+  int result = -1;
+  deliver([&result, names = std::wstring(names), offered, size] {
+    if (!g_on_context_menu) return;
+    std::vector<MenuItem> items;
+    for (size_t start = 0; start <= names.size();) {
+      const size_t bar = std::min(names.find(L'|', start), names.size());
+      items.push_back(MenuItem{{&g_item_slots}, names.substr(start, bar - start)});
+      start = bar + 1;
+    }
+    g_menu.clear();
+    for (auto& item : items) g_menu.push_back(&item);
+    g_menu_handled = FALSE;
+    ContextMenuRequestedArgs args{&g_menu_args_slots};
+    invoke(g_on_context_menu, &g_view, &args);
+    std::string shown;
+    if (!g_menu_handled) {
+      for (const MenuItem* item : g_menu) shown += (shown.empty() ? "" : "|") + narrow(item->name.c_str());
+    }
+    g_menu.clear();
+    // The menu's objects are the runtime's again once the event is over.
+    if (g_refs<ContextMenuItems> != 0 || g_refs<ContextMenuItem> != 0) record("menu objects held");
+    snprintf(offered, static_cast<size_t>(size), "%s", shown.c_str());
+    result = 0;
+  });
+  return result;
+}

@@ -365,7 +365,9 @@ TEST_F(Program, TheWindowIsVemloAt440By720WithTheRuntimeNotice) {
   HWND notice = FindWindowExW(session->window, nullptr, L"Static", nullptr);
   ASSERT_NE(notice, nullptr);
   const std::wstring said = text_of(notice);
-  EXPECT_NE(said.find(L"WebView2 Runtime"), std::wstring::npos);
+  // Wine has no runtime at all: the notice says that one is missing, not
+  // that one is too old or did not start.
+  EXPECT_NE(said.find(L"WebView2 Runtime, which is not installed on this computer."), std::wstring::npos) << said;
   // Closing the window ends the program, tracking with it: a reader of the
   // notice must not expect tracking to go on after closing it.
   EXPECT_NE(said.find(L"quits vemlo Desktop"), std::wstring::npos) << "the notice does not say what closing does";

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
 #include "shell/minimized_rest.hpp"
+#include "shell/page_recovery.hpp"
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/web.hpp"
+#include "shell/win32/webview2_api.hpp"
 #include "shell/win32/webview2_runtime.hpp"
 #include "win/wide.hpp"
 #include "support/engine.hpp"
@@ -40,6 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using shell::win32::find_runtime;
+namespace wv2_kind = shell::win32::wv2;
 
 fs::path test_folder() {
   wchar_t self[MAX_PATH]{};
@@ -92,7 +96,9 @@ TEST(RuntimeFinder, PerMachineOrPerUserByTheClientKeysVersion) {
   remove_keys(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
   remove_keys(HKEY_CURRENT_USER, 0);
   support::TempDir program;
-  EXPECT_FALSE(find_runtime(program.path()).has_value());
+  const auto none = find_runtime(program.path());
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().kind, shell::win32::RuntimeTrouble::Kind::missing);
   {
     Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
     const auto found = find_runtime(program.path());
@@ -110,7 +116,9 @@ TEST(RuntimeFinder, PerMachineOrPerUserByTheClientKeysVersion) {
   }
   for (const wchar_t* gone : {L"", L"0.0.0.0"}) {
     Installed removed(HKEY_CURRENT_USER, 0, gone);
-    EXPECT_FALSE(find_runtime(program.path()).has_value()) << win::narrow(gone);
+    const auto found = find_runtime(program.path());
+    ASSERT_FALSE(found.has_value()) << win::narrow(gone);
+    EXPECT_EQ(found.error().kind, shell::win32::RuntimeTrouble::Kind::missing) << win::narrow(gone);
   }
   {
     // Registered, but its folder holds no library.
@@ -126,24 +134,31 @@ TEST(RuntimeFinder, PerMachineOrPerUserByTheClientKeysVersion) {
   EXPECT_EQ(loader->path, program.path() / L"WebView2Loader.dll");
 }
 
-TEST(RuntimeFinder, ARuntimeOlderThanTheOldestSupportedCountsAsNone) {
+TEST(RuntimeFinder, ARuntimeOlderThanTheOldestSupportedIsNotStartedAndNamed) {
   remove_keys(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
   remove_keys(HKEY_CURRENT_USER, 0);
   support::TempDir program;
+  using Kind = shell::win32::RuntimeTrouble::Kind;
   struct Case {
     const wchar_t* version;
-    bool found;
+    std::optional<Kind> trouble;  // none: found
   };
-  for (const auto& [version, found] : {Case{L"86.0.616.0", false}, Case{L"98.0.1108.62", false},
-                                       Case{L"99.0.1150.30", true}, Case{L"131.0.2903.70", true},
-                                       Case{L"1000.0.0.1", true}, Case{L"9.0.0.0", false}, Case{L"99", true},
-                                       Case{L"v131.0", false}, Case{L".131", false}, Case{L"131x.0", false}}) {
+  for (const auto& [version, trouble] :
+       {Case{L"86.0.616.0", Kind::too_old}, Case{L"98.0.1108.62", Kind::too_old}, Case{L"99.0.1150.30", {}},
+        Case{L"131.0.2903.70", {}}, Case{L"1000.0.0.1", {}}, Case{L"9.0.0.0", Kind::too_old}, Case{L"99", {}},
+        Case{L"v131.0", Kind::missing}, Case{L".131", Kind::missing}, Case{L"131x.0", Kind::missing}}) {
     Installed user(HKEY_CURRENT_USER, 0, version);
-    EXPECT_EQ(find_runtime(program.path()).has_value(), found) << win::narrow(version);
+    const auto found = find_runtime(program.path());
+    EXPECT_EQ(found.has_value(), !trouble) << win::narrow(version);
+    if (found || !trouble) continue;
+    EXPECT_EQ(found.error().kind, *trouble) << win::narrow(version);
+    EXPECT_EQ(found.error().version, *trouble == Kind::too_old ? std::wstring(version) : L"") << win::narrow(version);
   }
   // An old one per machine does not hide a current one of the user's.
   Installed machine(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"98.0.1108.62");
-  EXPECT_FALSE(find_runtime(program.path()).has_value());
+  const auto old = find_runtime(program.path());
+  ASSERT_FALSE(old.has_value());
+  EXPECT_EQ(old.error().version, L"98.0.1108.62");
   Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
   const auto found = find_runtime(program.path());
   ASSERT_TRUE(found.has_value());
@@ -175,6 +190,10 @@ struct Fake {
   void (*unreadable_requests)(BOOL) = nullptr;
   int (*in_handler)() = nullptr;
   void (*set_source)(const wchar_t*) = nullptr;
+  int (*reload)() = nullptr;
+  int (*process_failed)(int) = nullptr;
+  void (*old_runtime)(BOOL) = nullptr;
+  int (*context_menu_into)(const wchar_t*, char*, int) = nullptr;
 
   template <class F>
   void bind(F& f, const char* name) {
@@ -197,6 +216,17 @@ struct Fake {
     bind(unreadable_requests, "fake_wv2_unreadable_requests");
     bind(in_handler, "fake_wv2_in_handler");
     bind(set_source, "fake_wv2_set_source");
+    bind(reload, "fake_wv2_reload");
+    bind(process_failed, "fake_wv2_process_failed");
+    bind(old_runtime, "fake_wv2_old_runtime");
+    bind(context_menu_into, "fake_wv2_context_menu");
+  }
+  // What a right click offers where the view would offer `items`; none when
+  // the shell does not filter the menu.
+  std::optional<std::string> context_menu(const wchar_t* items) const {
+    char offered[512]{};
+    if (context_menu_into(items, offered, sizeof offered) != 0) return std::nullopt;
+    return std::string(offered);
   }
   std::vector<std::string> log() const {
     std::vector<char> text(1 << 20);
@@ -295,6 +325,10 @@ std::size_t first_starting(const std::vector<std::string>& lines, std::string_vi
   return static_cast<std::size_t>(at - lines.begin());
 }
 
+std::ptrdiff_t count_starting(const std::vector<std::string>& lines, std::string_view start) {
+  return std::count_if(lines.begin(), lines.end(), [start](const std::string& l) { return l.starts_with(start); });
+}
+
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -308,6 +342,44 @@ std::string joined(const std::vector<std::string>& lines) {
 bool visible_child(HWND parent, const wchar_t* cls, const std::wstring& text) {
   HWND child = FindWindowExW(parent, nullptr, cls, text.c_str());
   return child && IsWindowVisible(child);
+}
+
+// What the window's notice says, when it is up (by its own flag: a window
+// that is not mapped shows no child).
+std::optional<std::string> notice_of(HWND parent) {
+  HWND text = FindWindowExW(parent, nullptr, L"Static", nullptr);
+  if (!text || (GetWindowLongW(text, GWL_STYLE) & WS_VISIBLE) == 0) return std::nullopt;
+  wchar_t said[1024]{};
+  GetWindowTextW(text, said, 1024);
+  return win::narrow(said);
+}
+
+// Whether the notice's box holds all its text, in the box's own font, and
+// the button, when up, stands below the text.
+bool notice_fits(HWND parent) {
+  HWND text = FindWindowExW(parent, nullptr, L"Static", nullptr);
+  if (!text) return false;
+  wchar_t said[1024]{};
+  GetWindowTextW(text, said, 1024);
+  RECT box{};
+  GetClientRect(text, &box);
+  HDC dc = GetDC(text);
+  HGDIOBJ before = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, box.right, 0};
+  DrawTextW(dc, said, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+  SelectObject(dc, before);
+  ReleaseDC(text, dc);
+  RECT text_at{}, button_at{};
+  GetWindowRect(text, &text_at);
+  HWND button = FindWindowExW(parent, nullptr, L"Button", nullptr);
+  if (button) GetWindowRect(button, &button_at);
+  const bool button_up = button && (GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0;
+  return needed.bottom > 0 && needed.bottom <= box.bottom && (!button_up || button_at.top >= text_at.bottom);
+}
+
+bool runtime_button_up(HWND parent) {
+  HWND button = FindWindowExW(parent, nullptr, L"Button", win::widen(shell::win32::kRuntimeButton).c_str());
+  return button && (GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 class PageInView : public ::testing::Test {
@@ -357,10 +429,27 @@ class PageInView : public ::testing::Test {
     return visible_child(window, L"Button", win::widen(shell::win32::kRuntimeButton));
   }
 
+  // Runs the calls the tests held, in the order they came: each answers as
+  // the worker that runs it would, from its own turn.
+  void run_held_calls() {
+    auto calls = std::move(held_calls);
+    held_calls.clear();
+    for (auto& call : calls) call();
+  }
+
   support::TempDir dir;
   Platform platform;
   Dialogs dialogs;
-  shell::App app{shell::generate_context(), platform, dialogs, [](std::function<void()> task) { task(); }};
+  // While set, the page's calls wait, as if their worker were slow.
+  bool hold_calls = false;
+  std::vector<std::function<void()>> held_calls;
+  shell::App app{shell::generate_context(), platform, dialogs, [this](std::function<void()> task) {
+                   if (hold_calls) {
+                     held_calls.push_back(std::move(task));
+                   } else {
+                     task();
+                   }
+                 }};
   HWND window = nullptr;
   std::chrono::milliseconds release_delay = shell::kReleaseDelay;
   std::unique_ptr<shell::win32::Web> web;
@@ -371,6 +460,11 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   web->create_view(window);
   EXPECT_EQ(web->state(), shell::win32::Web::State::notice);
   EXPECT_TRUE(notice_shown());
+  const auto missing = notice_of(window);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_NE(missing->find("WebView2 Runtime, which is not installed on this computer."), std::string::npos)
+      << *missing;
+  EXPECT_TRUE(notice_fits(window));
 
   // Installed meanwhile: the tray's "Open" activates the window, which tries again.
   Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
@@ -390,8 +484,11 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   EXPECT_TRUE(contains(log, "filter https://vemlo-desktop.localhost/* 0"));
   EXPECT_TRUE(contains(log, "visible 1"));
   EXPECT_TRUE(contains(log, "document https://vemlo-desktop.localhost/index.html 200 door"));
+  // The right-click menu is cut down through its event, not switched off.
+  EXPECT_FALSE(contains(log, "default menus 0"));
 
-  // A runtime that cannot start its environment leaves the notice again.
+  // A runtime that cannot start its environment leaves the notice again,
+  // which says so rather than that none is installed.
   fake.fail_environment(TRUE);
   web = std::make_unique<shell::win32::Web>(app, [](const std::string&) {});
   g_web = web.get();
@@ -401,21 +498,31 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   web->create_view(other);
   EXPECT_TRUE(pump_until([this] { return web->state() == State::notice; }));
   EXPECT_TRUE(visible_child(other, L"Button", win::widen(shell::win32::kRuntimeButton)));
+  const auto failed = notice_of(other);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_NE(failed->find("which is installed on this computer but did not start."), std::string::npos) << *failed;
+  EXPECT_EQ(failed->find("not installed"), std::string::npos) << *failed;
+  EXPECT_TRUE(notice_fits(other));
   fake.fail_environment(FALSE);
   g_web = nullptr;
   web.reset();
   DestroyWindow(other);
 }
 
-TEST_F(PageInView, ARuntimeOlderThanTheOldestSupportedGetsTheNotice) {
+TEST_F(PageInView, ARuntimeOlderThanTheOldestSupportedGetsTheNoticeWithItsVersion) {
   Installed old(HKEY_CURRENT_USER, 0, L"98.0.1108.62");
   web->create_view(window);
   EXPECT_EQ(web->state(), State::notice);
-  EXPECT_NE(GetWindowLongW(FindWindowExW(window, nullptr, L"Button",
-                                         win::widen(shell::win32::kRuntimeButton).c_str()),
-                           GWL_STYLE) &
-                WS_VISIBLE,
-            0);
+  EXPECT_TRUE(runtime_button_up(window));
+  const auto said = notice_of(window);
+  ASSERT_TRUE(said.has_value());
+  EXPECT_NE(said->find("The one on this computer, version 98.0.1108.62, is too old: vemlo Desktop needs version 99 "
+                       "or newer."),
+            std::string::npos)
+      << *said;
+  EXPECT_EQ(said->find("not installed"), std::string::npos) << *said;
+  EXPECT_NE(said->find("Closing it quits vemlo Desktop."), std::string::npos) << *said;
+  EXPECT_TRUE(notice_fits(window));
 }
 
 // The runtime answers nothing within the call that asks, only later from the
@@ -532,15 +639,69 @@ TEST_F(PageShown, TheDragRegionMovesTheWindowAfterTheRuntimesHandlerReturned) {
   EXPECT_TRUE(contains(fake.log(), R"(post {"id":5,"value":null})"));
 }
 
+// ---- answers only to the document that asked --------------------------------
+
+// Each document numbers its calls from 1, and the view posts to whatever
+// document it shows: an answer that comes after a reload must not reach the
+// new document, which may be waiting for its own call of that number.
+TEST_F(PageShown, AnAnswerReachesOnlyTheDocumentThatAskedAndIsDroppedAfterAReload) {
+  const wchar_t* page = L"https://vemlo-desktop.localhost/index.html";
+  hold_calls = true;
+  ASSERT_EQ(fake.message(page, LR"({"id":2,"command":"act","args":{"action":{"type":"set-paused","paused":true}}})"),
+            0);
+  ASSERT_EQ(fake.reload(), 0);
+  settle();
+  auto log = fake.log();
+  EXPECT_TRUE(contains(log, "document https://vemlo-desktop.localhost/index.html 200 door")) << joined(log);
+  EXPECT_TRUE(contains(log, "page calls state"));
+  EXPECT_EQ(count_starting(log, "post "), 0);
+
+  // The old document's call is done after the new one asked its first.
+  hold_calls = false;
+  run_held_calls();
+  settle();
+  log = fake.log();
+  EXPECT_FALSE(contains(log, R"(post {"id":2,"value":null})")) << joined(log);
+  EXPECT_LT(first_starting(log, R"(post {"id":1,"value":{"version":)"), log.size()) << joined(log);
+  // What it did is done, and the new document hears of the change.
+  EXPECT_TRUE(app.shared()->lock()->prefs.paused);
+  EXPECT_TRUE(contains(log, R"(post {"event":"vemlo:changed","payload":null})"));
+
+  // The new document's own call 2 gets its own answer.
+  ASSERT_EQ(fake.message(page, LR"({"id":2,"command":"state","args":{}})"), 0);
+  log = fake.log();
+  ASSERT_EQ(log.size(), 1u) << joined(log);
+  EXPECT_TRUE(log[0].starts_with(R"(post {"id":2,"value":{"version":)")) << log[0];
+}
+
+// ---- the right-click menu ---------------------------------------------------
+
+TEST_F(PageShown, ARightClickOffersOnlyWhatActsOnText) {
+  struct Case {
+    const char* where;
+    const wchar_t* offered_by_the_view;
+    const char* offered;
+  };
+  for (const auto& [where, items, offered] : {
+           Case{"the page", L"back|forward|reload|separator|saveAs|print|separator|inspectElement", ""},
+           Case{"a selection", L"copy|separator|print|separator|inspectElement", "copy"},
+           Case{"a text field",
+                L"emoji|separator|undo|redo|separator|cut|copy|paste|pasteAndMatchStyle|selectAll|separator|"
+                L"inspectElement",
+                "cut|copy|paste"},
+           Case{"a link", L"openLinkInNewWindow|copyLinkLocation|separator|inspectElement", ""},
+           Case{"an image", L"saveImageAs|copyImage|copyImageLocation|separator|inspectElement", ""},
+       }) {
+    EXPECT_EQ(fake.context_menu(items), std::optional<std::string>(offered)) << where;
+  }
+  EXPECT_FALSE(contains(fake.log(), "menu objects held"));
+}
+
 // ---- letting the view go while the window is minimized -----------------------
 
 constexpr const wchar_t* kPage = L"https://vemlo-desktop.localhost/index.html";
 constexpr const char* kNothingHeld =
     "environment 0 controller 0 view 0 settings 0 request 0 response 0 handlers kept 0";
-
-std::ptrdiff_t count_starting(const std::vector<std::string>& lines, std::string_view start) {
-  return std::count_if(lines.begin(), lines.end(), [start](const std::string& l) { return l.starts_with(start); });
-}
 
 class PageResting : public PageShown {
  protected:
@@ -700,6 +861,136 @@ TEST_F(PageResting, AViewStillBeingMadeIsNeitherMadeTwiceNorKept) {
   expect_page_answers(true);
 }
 
+// A runtime before the right-click menu's event (99 and 100) shows no menu
+// at all rather than a browser's.
+TEST_F(PageResting, ARuntimeWithoutTheMenusEventShowsNoMenu) {
+  struct Old {
+    Fake& fake;
+    ~Old() { fake.old_runtime(FALSE); }
+  } old{fake};
+  fake.old_runtime(TRUE);
+  rest();
+  restore();
+  ASSERT_TRUE(page_shown());
+  EXPECT_TRUE(contains(fake.log(), "default menus 0"));
+  EXPECT_EQ(fake.context_menu(L"back|forward|reload|saveAs|print"), std::nullopt);
+  expect_page_answers(true);
+}
+
+// ---- the page lost with a process of the runtime ------------------------------
+
+class PageLost : public PageResting {
+ protected:
+  // The page is lost with the runtime's process of `kind`, which takes the
+  // document: until a new one is there, nothing is posted to the view.
+  void lose(int kind) {
+    ASSERT_EQ(fake.process_failed(kind), 0);
+    platform.emit("vemlo:changed", "null");
+    EXPECT_EQ(count_starting(fake.log(), "post"), 0);
+  }
+  // The page, lost that way, is back at `address` and answers; events
+  // meanwhile went nowhere, not to a view with no document. What the runtime
+  // was asked on the way is kept in `seen`.
+  void expect_back(const std::string& address = "https://vemlo-desktop.localhost/index.html") {
+    ASSERT_TRUE(page_shown());
+    seen = fake.log();
+    EXPECT_EQ(count_starting(seen, "post without document"), 0) << joined(seen);
+    EXPECT_TRUE(contains(seen, "document " + address + " 200 door")) << joined(seen);
+    EXPECT_LT(first_starting(seen, R"(post {"id":1,"value":{"version":)"), seen.size()) << joined(seen);
+    expect_page_answers(paused = !paused);
+  }
+  bool paused = false;
+  std::vector<std::string> seen;
+};
+
+TEST_F(PageLost, TheRenderProcessLostTheSameViewLoadsThePageAgainWhereItWas) {
+  struct Source {
+    Fake& fake;
+    ~Source() { fake.set_source(L""); }
+  } source{fake};
+  fake.set_source((std::wstring(kPage) + L"#tab=settings").c_str());
+  lose(wv2_kind::kRenderProcessExited);
+  expect_back("https://vemlo-desktop.localhost/index.html#tab=settings");
+  EXPECT_TRUE(contains(seen, "error page")) << joined(seen);
+  EXPECT_EQ(count_starting(seen, "navigate "), 1);
+  EXPECT_EQ(count_starting(seen, "environment kind"), 0);
+  EXPECT_EQ(count_starting(seen, "close"), 0);
+}
+
+TEST_F(PageLost, TheBrowserProcessLostEverythingIsBuiltAnew) {
+  lose(wv2_kind::kBrowserProcessExited);
+  expect_back();
+  EXPECT_TRUE(contains(seen, "environment gone")) << joined(seen);
+  EXPECT_EQ(count_starting(seen, "environment kind"), 1);
+  EXPECT_EQ(count_starting(seen, "controller window"), 1);
+  EXPECT_EQ(count_starting(seen, "made while"), 0);
+}
+
+// Reported every few seconds while it lasts: the first report is waited
+// out, the next one builds the page anew.
+TEST_F(PageLost, AnUnresponsivePageIsBuiltAnewWhenItStaysSo) {
+  ASSERT_EQ(fake.process_failed(wv2_kind::kRenderProcessUnresponsive), 0);
+  settle();
+  auto log = fake.log();
+  EXPECT_EQ(count_starting(log, "close"), 0) << joined(log);
+  EXPECT_EQ(count_starting(log, "navigate "), 0);
+  platform.emit("vemlo:changed", "null");
+  EXPECT_TRUE(contains(fake.log(), R"(post {"event":"vemlo:changed","payload":null})"));
+
+  ASSERT_EQ(fake.process_failed(wv2_kind::kRenderProcessUnresponsive), 0);
+  expect_back();
+  EXPECT_TRUE(contains(seen, "close")) << joined(seen);
+  EXPECT_EQ(count_starting(seen, "environment kind"), 1);
+}
+
+TEST_F(PageLost, OtherProcessesLostLeaveThePageAlone) {
+  // A frame's own render process, the utility, sandbox helper, GPU and
+  // plugin processes, and an unknown one.
+  for (int kind : {3, 4, 5, 6, 7, 8, 9}) {
+    ASSERT_EQ(fake.process_failed(kind), 0) << kind;
+    settle();
+    const auto log = fake.log();
+    EXPECT_EQ(count_starting(log, "close"), 0) << kind << "\n" << joined(log);
+    EXPECT_EQ(count_starting(log, "navigate "), 0) << kind;
+    EXPECT_EQ(count_starting(log, "environment kind"), 0) << kind;
+    EXPECT_EQ(web->state(), State::page) << kind;
+    platform.emit("vemlo:changed", "null");
+    EXPECT_TRUE(contains(fake.log(), R"(post {"event":"vemlo:changed","payload":null})")) << kind;
+  }
+  expect_page_answers(true);
+}
+
+// A page lost again and again is left alone, and the window says so; shown
+// again, the window tries once more, with the count started afresh.
+TEST_F(PageLost, LostTooOftenThePageIsLeftAloneUntilTheWindowIsShownAgain) {
+  for (int round = 0; round < shell::PageRecovery::kFailures - 1; ++round) {
+    lose(round % 2 ? wv2_kind::kBrowserProcessExited : wv2_kind::kRenderProcessExited);
+    expect_back();
+  }
+  lose(wv2_kind::kRenderProcessExited);
+  settle();
+  EXPECT_EQ(web->state(), State::notice);
+  EXPECT_EQ(notice_of(window), shell::win32::page_lost_notice());
+  EXPECT_FALSE(runtime_button_up(window));
+  EXPECT_TRUE(notice_fits(window));
+  auto log = fake.log();
+  EXPECT_EQ(count_starting(log, "navigate "), 0) << joined(log);
+  EXPECT_EQ(count_starting(log, "environment kind"), 0);
+  EXPECT_EQ(fake.counts(), kNothingHeld);
+  platform.emit("vemlo:changed", "null");
+  pump_for(4 * release_delay);
+  EXPECT_TRUE(fake.log().empty());
+
+  // The tray's "Open" activates the window.
+  SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  expect_back();
+  EXPECT_EQ(notice_of(window), std::nullopt);
+  for (int round = 0; round < shell::PageRecovery::kFailures - 1; ++round) {
+    lose(wv2_kind::kRenderProcessExited);
+    expect_back();
+  }
+}
+
 class NoticeResting : public PageInView {
  protected:
   NoticeResting() { release_delay = 50ms; }
@@ -709,10 +1000,7 @@ TEST_F(NoticeResting, WithoutTheRuntimeTheNoticeOutlastsTheDelayAndTriesAgainWhe
   web->create_view(window);
   ASSERT_EQ(web->state(), State::notice);
   // The window is not mapped (see PageResting): the notice's own flag.
-  const auto notice_up = [this] {
-    HWND button = FindWindowExW(window, nullptr, L"Button", win::widen(shell::win32::kRuntimeButton).c_str());
-    return button && (GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0;
-  };
+  const auto notice_up = [this] { return runtime_button_up(window); };
   ASSERT_TRUE(notice_up());
   SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
   pump_for(4 * release_delay);

@@ -16,10 +16,13 @@ constexpr int kButtonId = 100;
 // Posted to the window by the page's drag region; the window's move starts
 // when it arrives, outside the runtime's handler.
 constexpr UINT kMoveMessage = WM_APP + 0x40;
+// Posted when the page was lost with a process of the runtime (the loss in
+// wparam, the host's serial in lparam): the view is let go or reloaded
+// outside the runtime's handler.
+constexpr UINT kLostMessage = WM_APP + 0x41;
 // In pixels at 96 dpi.
 constexpr int kMargin = 32;
 constexpr int kTextWidth = 340;
-constexpr int kTextHeight = 110;
 constexpr int kGap = 16;
 constexpr int kButtonWidth = 160;
 constexpr int kButtonHeight = 32;
@@ -28,7 +31,36 @@ constexpr COLORREF kTextColour = RGB(0xE6, 0xE8, 0xEB);
 
 COLORREF colour_of(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
 
+constexpr std::string_view kThroughRuntime =
+    "vemlo Desktop shows its window through the Microsoft Edge WebView2 Runtime";
+constexpr std::string_view kWhileOpen =
+    "\n\nTracking goes on while this window is open or minimized. Closing it quits vemlo Desktop.";
+
 }  // namespace
+
+std::string runtime_notice(const RuntimeTrouble& trouble) {
+  std::string text(kThroughRuntime);
+  switch (trouble.kind) {
+    case RuntimeTrouble::Kind::missing:
+      text += ", which is not installed on this computer.";
+      break;
+    case RuntimeTrouble::Kind::too_old:
+      text += ". The one on this computer, version " + win::narrow(trouble.version) +
+              ", is too old: vemlo Desktop needs version " + std::to_string(kOldestRuntime) + " or newer.";
+      break;
+    case RuntimeTrouble::Kind::failed:
+      text += ", which is installed on this computer but did not start. Opening the window again from the "
+              "tray's \"Open vemlo Desktop\" tries once more.";
+      break;
+  }
+  return text + std::string(kWhileOpen);
+}
+
+std::string page_lost_notice() {
+  return "The page of this window stopped working again and again, so vemlo Desktop stopped reloading it."
+         "\n\nTracking goes on. To try again, open the window from the tray's \"Open vemlo Desktop\", or start "
+         "vemlo Desktop again. Closing this window quits vemlo Desktop.";
+}
 
 Web::Web(App& app, std::function<void(const std::string&)> open_url, std::chrono::milliseconds release_delay)
     : app_(app),
@@ -46,8 +78,8 @@ void Web::create_view(HWND parent) {
   ground_ = CreateSolidBrush(colour_of(app_.context().window.background_rgb));
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // The notice waits hidden until the page turns out to be unavailable.
-  text_ = CreateWindowExW(0, L"STATIC", win::widen(kRuntimeNotice).c_str(), WS_CHILD | SS_CENTER | SS_NOPREFIX,
-                          0, 0, 0, 0, parent, nullptr, instance, nullptr);
+  text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0, parent, nullptr,
+                          instance, nullptr);
   button_ = CreateWindowExW(0, L"BUTTON", win::widen(kRuntimeButton).c_str(),
                             WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
@@ -60,11 +92,15 @@ void Web::create_view(HWND parent) {
   start_page();
 }
 
-void Web::release_page() {
+void Web::let_page_go() {
   // Closes the view and lets go of the runtime's objects, a creation still
   // under way included; the runtime's processes end once nothing holds them.
   if (host_) address_.left_at(host_->source());
   host_.reset();
+}
+
+void Web::release_page() {
+  let_page_go();
   // The notice stays: it tries the runtime again when the window comes back.
   if (state_ != State::notice) state_ = State::resting;
 }
@@ -80,20 +116,60 @@ void Web::start_page() {
   WebView2Host::Events events;
   events.ready = [this] {
     state_ = State::page;
-    show_notice(false);
+    hide_notice();
   };
-  events.failed = [this] {
+  events.failed = [this](const RuntimeTrouble& trouble) {
     state_ = State::notice;
-    show_notice(true);
+    show_notice(runtime_notice(trouble), true);
+  };
+  events.lost = [this, serial = ++host_serial_](PageLoss loss) {
+    PostMessageW(parent_, kLostMessage, static_cast<WPARAM>(loss), static_cast<LPARAM>(serial));
   };
   events.open_url = open_url_;
   events.move_window = [this] { PostMessageW(parent_, kMoveMessage, 0, 0); };
   host_ = WebView2Host::start(app_, parent_, address_.next(), std::move(events));
 }
 
-void Web::show_notice(bool shown) {
+// The page comes back where it was: into the same view after its render
+// process, in a view built anew (as after a rest) when the runtime's
+// browser process is gone or the page is stuck, since closing the view ends
+// a stuck process where a reload may wait for it. Lost too often, it is left
+// alone until the user shows the window again.
+void Web::recover(PageLoss loss) {
+  if (!host_) return;
+  const auto now = static_cast<std::int64_t>(GetTickCount64());
+  if (recovery_.failed(now) == PageRecovery::Step::give_up) {
+    let_page_go();
+    state_ = State::notice;
+    show_notice(page_lost_notice(), false);
+    return;
+  }
+  if (loss == PageLoss::render_exited) {
+    address_.left_at(host_->source());
+    host_->reopen(address_.next());
+    return;
+  }
+  let_page_go();
+  start_page();
+}
+
+// Shown again, the window tries once more whatever its notice says.
+void Web::try_again() {
+  if (state_ != State::notice) return;
+  recovery_.retry();
+  start_page();
+}
+
+void Web::show_notice(const std::string& text, bool runtime) {
+  if (text_) SetWindowTextW(text_, win::widen(text).c_str());
+  if (button_) ShowWindow(button_, runtime ? SW_SHOW : SW_HIDE);
+  resize(width_, height_);
+  if (text_) ShowWindow(text_, SW_SHOW);
+}
+
+void Web::hide_notice() {
   for (HWND control : {text_, button_}) {
-    if (control) ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
+    if (control) ShowWindow(control, SW_HIDE);
   }
 }
 
@@ -110,15 +186,34 @@ void Web::set_fonts() {
   font_ = font;
 }
 
+// The height the notice's text takes at `width`, in its font: the notices
+// differ in length, and each stands centred with the button below it.
+int Web::text_height(int width) const {
+  const int length = GetWindowTextLengthW(text_);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(text_, text.data(), length + 1);
+  HDC dc = GetDC(text_);
+  HGDIOBJ before = font_ ? SelectObject(dc, font_) : nullptr;
+  RECT box{0, 0, width, 0};
+  DrawTextW(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+  if (before) SelectObject(dc, before);
+  ReleaseDC(text_, dc);
+  return box.bottom - box.top;
+}
+
 void Web::resize(int width, int height) {
+  width_ = width;
+  height_ = height;
   if (host_ && state_ == State::page) host_->resize(width, height);
   if (!text_ || !button_) return;
   auto px = [this](int v) { return MulDiv(v, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI); };
   const int text_width = std::max(0, std::min(px(kTextWidth), width - 2 * px(kMargin)));
-  const int block = px(kTextHeight) + px(kGap) + px(kButtonHeight);
+  const int text_tall = text_height(text_width);
+  const bool button = (GetWindowLongW(button_, GWL_STYLE) & WS_VISIBLE) != 0;
+  const int block = text_tall + (button ? px(kGap) + px(kButtonHeight) : 0);
   const int top = std::max(px(kMargin), (height - block) / 2);
-  MoveWindow(text_, (width - text_width) / 2, top, text_width, px(kTextHeight), TRUE);
-  MoveWindow(button_, (width - px(kButtonWidth)) / 2, top + px(kTextHeight) + px(kGap), px(kButtonWidth),
+  MoveWindow(text_, (width - text_width) / 2, top, text_width, text_tall, TRUE);
+  MoveWindow(button_, (width - px(kButtonWidth)) / 2, top + text_tall + px(kGap), px(kButtonWidth),
              px(kButtonHeight), TRUE);
 }
 
@@ -131,6 +226,10 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // The system's move loop, as if the title bar had been pressed.
       ReleaseCapture();
       SendMessageW(parent_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      return 0;
+    case kLostMessage:
+      // Not for a host let go since.
+      if (static_cast<std::uint32_t>(lparam) == host_serial_) recover(static_cast<PageLoss>(wparam));
       return 0;
     case WM_COMMAND:
       if (LOWORD(wparam) == kButtonId && HIWORD(wparam) == BN_CLICKED) {
@@ -147,10 +246,10 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_SHOWWINDOW:
-      if (wparam && state_ == State::notice) start_page();
+      if (wparam) try_again();
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE && state_ == State::notice) start_page();
+      if (LOWORD(wparam) != WA_INACTIVE) try_again();
       break;
     case WM_DPICHANGED:
       dpi_ = HIWORD(wparam);

@@ -1,15 +1,20 @@
 // What fills the main window: the page in a WebView2 view. Without the
-// runtime, or when it fails to start (always under Wine, which has none), the
-// window shows a short notice with a button to the runtime's download page,
-// while the tracker, the tray and the server link run as usual; showing or
-// activating the window (the tray's "Open") tries the runtime again. While
-// the window stays minimized the view is let go (minimized_rest.hpp), so the runtime's
-// processes end, and it is built again when the window is shown.
+// runtime, with one too old, or when it fails to start (always under Wine,
+// which has none), the window shows a short notice that says which, with a
+// button to the runtime's download page, while the tracker, the tray and the
+// server link run as usual; showing or activating the window (the tray's
+// "Open") tries the runtime again. While the window stays minimized the view
+// is let go (minimized_rest.hpp), so the runtime's processes end, and it is
+// built again when the window is shown. A page lost with the runtime's
+// processes is brought back where it was, unless it is lost too often
+// (page_recovery.hpp): the window then says so, and showing it again tries
+// once more.
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +23,8 @@
 
 #include "shell/minimized_rest.hpp"
 #include "shell/navigation.hpp"
+#include "shell/page_recovery.hpp"
+#include "shell/win32/webview2_runtime.hpp"
 
 namespace shell {
 class App;
@@ -27,12 +34,15 @@ namespace shell::win32 {
 
 class WebView2Host;
 class Rest;
+enum class PageLoss;
 
 inline constexpr std::string_view kRuntimeDownloadUrl = "https://developer.microsoft.com/microsoft-edge/webview2/";
-inline constexpr std::string_view kRuntimeNotice =
-    "vemlo Desktop shows its window through the Microsoft Edge WebView2 Runtime, which is not installed "
-    "on this computer.\n\nTracking goes on while this window is open or minimized. Closing it quits vemlo Desktop.";
 inline constexpr std::string_view kRuntimeButton = "Get WebView2";
+
+// What the window says when the runtime cannot show the page.
+[[nodiscard]] std::string runtime_notice(const RuntimeTrouble& trouble);
+// What it says when the page was lost too often and is left alone.
+[[nodiscard]] std::string page_lost_notice();
 
 class Web {
  public:
@@ -62,9 +72,15 @@ class Web {
  private:
   void set_fonts();
   void start_page();
-  void show_notice(bool shown);
+  // The notice with `text`, and the runtime's button when `runtime`.
+  void show_notice(const std::string& text, bool runtime);
+  void hide_notice();
+  int text_height(int width) const;
+  void let_page_go();
   void release_page();
   void restore_page();
+  void recover(PageLoss loss);
+  void try_again();
 
   App& app_;
   std::function<void(const std::string&)> open_url_;
@@ -75,9 +91,13 @@ class Web {
   HBRUSH ground_ = nullptr;
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  int width_ = 0;  // the client area's size
+  int height_ = 0;
   State state_ = State::starting;
   PageAddress address_;  // where the page opens: where it was, after a rest
   std::unique_ptr<WebView2Host> host_;
+  std::uint32_t host_serial_ = 0;  // which host a loss posted to the window was of
+  PageRecovery recovery_;
   std::unique_ptr<Rest> rest_;
 };
 

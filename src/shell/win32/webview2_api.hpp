@@ -50,6 +50,7 @@ inline constexpr int kResourceContextAll = 0;
 struct Environment;
 struct Controller;
 struct WebView;
+struct WebView11;
 struct Settings;
 struct NavigationStartingArgs;
 struct NewWindowRequestedArgs;
@@ -57,6 +58,11 @@ struct WebMessageReceivedArgs;
 struct WebResourceRequestedArgs;
 struct WebResourceRequest;
 struct WebResourceResponse;
+struct ContentLoadingArgs;
+struct ProcessFailedArgs;
+struct ContextMenuRequestedArgs;
+struct ContextMenuItems;
+struct ContextMenuItem;
 
 // Handlers the shell implements; the runtime calls their Invoke. Each is an
 // IUnknown with one more slot, 3.
@@ -67,6 +73,9 @@ struct NavigationStartingHandler;
 struct NewWindowRequestedHandler;
 struct WebMessageReceivedHandler;
 struct WebResourceRequestedHandler;
+struct ContentLoadingHandler;
+struct ProcessFailedHandler;
+struct ContextMenuRequestedHandler;
 using EnvironmentCompletedSlots = HandlerSlots<EnvironmentCompletedHandler, HRESULT, Environment*>;
 using ControllerCompletedSlots = HandlerSlots<ControllerCompletedHandler, HRESULT, Controller*>;
 // The document-creation script's completion: its outcome and the script's id.
@@ -75,6 +84,9 @@ using NavigationStartingSlots = HandlerSlots<NavigationStartingHandler, WebView*
 using NewWindowRequestedSlots = HandlerSlots<NewWindowRequestedHandler, WebView*, NewWindowRequestedArgs*>;
 using WebMessageReceivedSlots = HandlerSlots<WebMessageReceivedHandler, WebView*, WebMessageReceivedArgs*>;
 using WebResourceRequestedSlots = HandlerSlots<WebResourceRequestedHandler, WebView*, WebResourceRequestedArgs*>;
+using ContentLoadingSlots = HandlerSlots<ContentLoadingHandler, WebView*, ContentLoadingArgs*>;
+using ProcessFailedSlots = HandlerSlots<ProcessFailedHandler, WebView*, ProcessFailedArgs*>;
+using ContextMenuRequestedSlots = HandlerSlots<ContextMenuRequestedHandler, WebView*, ContextMenuRequestedArgs*>;
 struct EnvironmentCompletedHandler {
   const EnvironmentCompletedSlots* vtbl;
 };
@@ -95,6 +107,15 @@ struct WebMessageReceivedHandler {
 };
 struct WebResourceRequestedHandler {
   const WebResourceRequestedSlots* vtbl;
+};
+struct ContentLoadingHandler {
+  const ContentLoadingSlots* vtbl;
+};
+struct ProcessFailedHandler {
+  const ProcessFailedSlots* vtbl;
+};
+struct ContextMenuRequestedHandler {
+  const ContextMenuRequestedSlots* vtbl;
 };
 
 // ICoreWebView2Environment: slots 3-4 of the runtime's order (creating a
@@ -147,8 +168,8 @@ struct Controller {
 };
 
 // ICoreWebView2: slots 3-57 of the runtime's order (settings, navigation,
-// its events, the document-creation script, web messages, new windows, web
-// resource requests and their filter).
+// its events, the loss of its processes, the document-creation script, web
+// messages, new windows, web resource requests and their filter).
 struct WebViewSlots {
   UnknownSlots<WebView> unknown;
   HRESULT(STDMETHODCALLTYPE* get_Settings)(WebView* self, Settings** settings);
@@ -159,7 +180,9 @@ struct WebViewSlots {
   HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)(WebView* self, NavigationStartingHandler* handler,
                                                       EventToken* token);
   Slot remove_NavigationStarting;
-  Slot add_ContentLoading;
+  // A new document, before any of its scripts; not for a move within the
+  // same document.
+  HRESULT(STDMETHODCALLTYPE* add_ContentLoading)(WebView* self, ContentLoadingHandler* handler, EventToken* token);
   Slot remove_ContentLoading;
   Slot add_SourceChanged;
   Slot remove_SourceChanged;
@@ -175,7 +198,7 @@ struct WebViewSlots {
   Slot remove_ScriptDialogOpening;
   Slot add_PermissionRequested;
   Slot remove_PermissionRequested;
-  Slot add_ProcessFailed;
+  HRESULT(STDMETHODCALLTYPE* add_ProcessFailed)(WebView* self, ProcessFailedHandler* handler, EventToken* token);
   Slot remove_ProcessFailed;
   // The script runs in documents created after its handler was called, not
   // before: the runtime adds it asynchronously.
@@ -219,6 +242,37 @@ struct WebView {
   const WebViewSlots* vtbl;
 };
 
+// ICoreWebView2_11, reached through QueryInterface: ICoreWebView2's slots,
+// those declared above and its last three (58-60), those of ICoreWebView2_2
+// to _10 (61-98), each line one interface, then its own three (99-101), the
+// right-click menu's event among them. Runtimes from 101 on have it.
+struct WebView11Slots {
+  UnknownSlots<WebView11> unknown;
+  Slot core[sizeof(WebViewSlots) / sizeof(void*) - 3];
+  Slot RemoveWebResourceRequestedFilter, add_WindowCloseRequested, remove_WindowCloseRequested;
+  Slot add_WebResourceResponseReceived, remove_WebResourceResponseReceived, NavigateWithWebResourceRequest,
+      add_DOMContentLoaded, remove_DOMContentLoaded, get_CookieManager, get_Environment;
+  Slot TrySuspend, Resume, get_IsSuspended, SetVirtualHostNameToFolderMapping, ClearVirtualHostNameToFolderMapping;
+  Slot add_FrameCreated, remove_FrameCreated, add_DownloadStarting, remove_DownloadStarting;
+  Slot add_ClientCertificateRequested, remove_ClientCertificateRequested;
+  Slot OpenTaskManagerWindow;
+  Slot PrintToPdf;
+  Slot add_IsMutedChanged, remove_IsMutedChanged, get_IsMuted, put_IsMuted, add_IsDocumentPlayingAudioChanged,
+      remove_IsDocumentPlayingAudioChanged, get_IsDocumentPlayingAudio;
+  Slot add_IsDefaultDownloadDialogOpenChanged, remove_IsDefaultDownloadDialogOpenChanged,
+      get_IsDefaultDownloadDialogOpen, OpenDefaultDownloadDialog, CloseDefaultDownloadDialog,
+      get_DefaultDownloadDialogCornerAlignment, put_DefaultDownloadDialogCornerAlignment,
+      get_DefaultDownloadDialogMargin, put_DefaultDownloadDialogMargin;
+  Slot add_BasicAuthenticationRequested, remove_BasicAuthenticationRequested;
+  Slot CallDevToolsProtocolMethodForSession;
+  HRESULT(STDMETHODCALLTYPE* add_ContextMenuRequested)(WebView11* self, ContextMenuRequestedHandler* handler,
+                                                        EventToken* token);
+  Slot remove_ContextMenuRequested;
+};
+struct WebView11 {
+  const WebView11Slots* vtbl;
+};
+
 // ICoreWebView2Settings: slots 3-18 of the runtime's order.
 struct SettingsSlots {
   UnknownSlots<Settings> unknown;
@@ -233,7 +287,7 @@ struct SettingsSlots {
   Slot get_AreDevToolsEnabled;
   HRESULT(STDMETHODCALLTYPE* put_AreDevToolsEnabled)(Settings* self, BOOL enabled);
   Slot get_AreDefaultContextMenusEnabled;
-  Slot put_AreDefaultContextMenusEnabled;
+  HRESULT(STDMETHODCALLTYPE* put_AreDefaultContextMenusEnabled)(Settings* self, BOOL enabled);
   Slot get_AreHostObjectsAllowed;
   HRESULT(STDMETHODCALLTYPE* put_AreHostObjectsAllowed)(Settings* self, BOOL allowed);
   Slot get_IsZoomControlEnabled;
@@ -300,6 +354,76 @@ struct WebResourceRequest {
   const WebResourceRequestSlots* vtbl;
 };
 
+// ICoreWebView2ContentLoadingEventArgs: slots 3-4 of the runtime's order.
+struct ContentLoadingArgsSlots {
+  UnknownSlots<ContentLoadingArgs> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_IsErrorPage)(ContentLoadingArgs* self, BOOL* error_page);
+  Slot get_NavigationId;
+};
+struct ContentLoadingArgs {
+  const ContentLoadingArgsSlots* vtbl;
+};
+
+// ICoreWebView2ProcessFailedEventArgs: slot 3 of the runtime's order.
+struct ProcessFailedArgsSlots {
+  UnknownSlots<ProcessFailedArgs> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_ProcessFailedKind)(ProcessFailedArgs* self, int* kind);
+};
+struct ProcessFailedArgs {
+  const ProcessFailedArgsSlots* vtbl;
+};
+
+// The kinds of failure ProcessFailed reports. The runtime's reference says
+// what each asks of the host: after the browser process the view is closed
+// and must be made anew; after the top document's render process the view
+// shows an error page and may be reloaded; an unresponsive one is reported
+// again every few seconds while it lasts, and the host may act once it keeps
+// coming. The other kinds (a frame's own render process, the utility,
+// sandbox helper, GPU and plugin processes, unknown ones) leave the top
+// document alone and are started again by the runtime where needed.
+inline constexpr int kBrowserProcessExited = 0;
+inline constexpr int kRenderProcessExited = 1;
+inline constexpr int kRenderProcessUnresponsive = 2;
+
+// ICoreWebView2ContextMenuRequestedEventArgs: slots 3-8 of the runtime's
+// order. Handled with no command selected shows no menu and runs nothing.
+struct ContextMenuRequestedArgsSlots {
+  UnknownSlots<ContextMenuRequestedArgs> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_MenuItems)(ContextMenuRequestedArgs* self, ContextMenuItems** items);
+  Slot get_ContextMenuTarget;
+  Slot get_Location;
+  Slot put_SelectedCommandId;
+  Slot get_SelectedCommandId;
+  HRESULT(STDMETHODCALLTYPE* put_Handled)(ContextMenuRequestedArgs* self, BOOL handled);
+};
+struct ContextMenuRequestedArgs {
+  const ContextMenuRequestedArgsSlots* vtbl;
+};
+
+// ICoreWebView2ContextMenuItemCollection: slots 3-5 of the runtime's order.
+// The menu the view is about to show; removing an item takes it out.
+struct ContextMenuItemsSlots {
+  UnknownSlots<ContextMenuItems> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_Count)(ContextMenuItems* self, UINT32* count);
+  HRESULT(STDMETHODCALLTYPE* GetValueAtIndex)(ContextMenuItems* self, UINT32 index, ContextMenuItem** item);
+  HRESULT(STDMETHODCALLTYPE* RemoveValueAtIndex)(ContextMenuItems* self, UINT32 index);
+};
+struct ContextMenuItems {
+  const ContextMenuItemsSlots* vtbl;
+};
+
+// ICoreWebView2ContextMenuItem: slot 3 of the runtime's order. The name is
+// the item's English label in lower camel case, whatever the user's
+// language: "copy", "cut", "paste", "saveAs", "reload"; separators,
+// submenus and items of extensions have names of their own.
+struct ContextMenuItemSlots {
+  UnknownSlots<ContextMenuItem> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_Name)(ContextMenuItem* self, LPWSTR* name);
+};
+struct ContextMenuItem {
+  const ContextMenuItemSlots* vtbl;
+};
+
 // ICoreWebView2WebResourceResponse: only handed back to the runtime, so no
 // slot past IUnknown's.
 struct WebResourceResponseSlots {
@@ -312,6 +436,7 @@ struct WebResourceResponse {
 // The runtime's interface ids.
 inline constexpr GUID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr GUID kIidController2 = {0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
+inline constexpr GUID kIidWebView11 = {0x0be78e56, 0xc193, 0x4051, {0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb}};
 inline constexpr GUID kIidEnvironmentCompletedHandler = {
     0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
 inline constexpr GUID kIidControllerCompletedHandler = {
@@ -326,6 +451,12 @@ inline constexpr GUID kIidWebMessageReceivedHandler = {
     0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
 inline constexpr GUID kIidWebResourceRequestedHandler = {
     0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
+inline constexpr GUID kIidContentLoadingHandler = {
+    0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
+inline constexpr GUID kIidProcessFailedHandler = {
+    0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+inline constexpr GUID kIidContextMenuRequestedHandler = {
+    0x04d3fe1d, 0xab87, 0x42fb, {0xa8, 0x98, 0xda, 0x24, 0x1d, 0x35, 0xb6, 0x3c}};
 
 // The runtime library's own entry point, which the SDK's loader calls:
 // (check for a running instance, runtime kind, data folder, options, handler).
@@ -351,6 +482,9 @@ static_assert(VEMLO_WV2_SLOT(NavigationStartingSlots, Invoke) == 3);
 static_assert(VEMLO_WV2_SLOT(NewWindowRequestedSlots, Invoke) == 3);
 static_assert(VEMLO_WV2_SLOT(WebMessageReceivedSlots, Invoke) == 3);
 static_assert(VEMLO_WV2_SLOT(WebResourceRequestedSlots, Invoke) == 3);
+static_assert(VEMLO_WV2_SLOT(ContentLoadingSlots, Invoke) == 3);
+static_assert(VEMLO_WV2_SLOT(ProcessFailedSlots, Invoke) == 3);
+static_assert(VEMLO_WV2_SLOT(ContextMenuRequestedSlots, Invoke) == 3);
 static_assert(VEMLO_WV2_SLOT(EnvironmentSlots, CreateCoreWebView2Controller) == 3);
 static_assert(VEMLO_WV2_SLOT(EnvironmentSlots, CreateWebResourceResponse) == 4);
 static_assert(VEMLO_WV2_SLOT(ControllerSlots, put_IsVisible) == 4);
@@ -362,13 +496,30 @@ static_assert(VEMLO_WV2_SLOT(WebViewSlots, get_Settings) == 3);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, get_Source) == 4);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, Navigate) == 5);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, add_NavigationStarting) == 7);
+static_assert(VEMLO_WV2_SLOT(WebViewSlots, add_ContentLoading) == 9);
+static_assert(VEMLO_WV2_SLOT(WebViewSlots, add_ProcessFailed) == 25);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, AddScriptToExecuteOnDocumentCreated) == 27);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, PostWebMessageAsJson) == 32);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, add_WebMessageReceived) == 34);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, add_NewWindowRequested) == 44);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, add_WebResourceRequested) == 55);
 static_assert(VEMLO_WV2_SLOT(WebViewSlots, AddWebResourceRequestedFilter) == 57);
+static_assert(sizeof(WebViewSlots) == 58 * sizeof(void*));
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, RemoveWebResourceRequestedFilter) == 58);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, add_WindowCloseRequested) == 59);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, add_WebResourceResponseReceived) == 61);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, TrySuspend) == 68);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, add_FrameCreated) == 73);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, add_ClientCertificateRequested) == 77);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, OpenTaskManagerWindow) == 79);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, PrintToPdf) == 80);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, add_IsMutedChanged) == 81);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, add_IsDefaultDownloadDialogOpenChanged) == 88);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, add_BasicAuthenticationRequested) == 97);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, CallDevToolsProtocolMethodForSession) == 99);
+static_assert(VEMLO_WV2_SLOT(WebView11Slots, add_ContextMenuRequested) == 100);
 static_assert(VEMLO_WV2_SLOT(SettingsSlots, put_AreDevToolsEnabled) == 12);
+static_assert(VEMLO_WV2_SLOT(SettingsSlots, put_AreDefaultContextMenusEnabled) == 14);
 static_assert(VEMLO_WV2_SLOT(SettingsSlots, put_AreHostObjectsAllowed) == 16);
 static_assert(VEMLO_WV2_SLOT(SettingsSlots, put_IsZoomControlEnabled) == 18);
 static_assert(VEMLO_WV2_SLOT(NavigationStartingArgsSlots, get_Uri) == 3);
@@ -380,5 +531,13 @@ static_assert(VEMLO_WV2_SLOT(WebMessageReceivedArgsSlots, TryGetWebMessageAsStri
 static_assert(VEMLO_WV2_SLOT(WebResourceRequestedArgsSlots, get_Request) == 3);
 static_assert(VEMLO_WV2_SLOT(WebResourceRequestedArgsSlots, put_Response) == 5);
 static_assert(VEMLO_WV2_SLOT(WebResourceRequestSlots, get_Uri) == 3);
+static_assert(VEMLO_WV2_SLOT(ContentLoadingArgsSlots, get_IsErrorPage) == 3);
+static_assert(VEMLO_WV2_SLOT(ProcessFailedArgsSlots, get_ProcessFailedKind) == 3);
+static_assert(VEMLO_WV2_SLOT(ContextMenuRequestedArgsSlots, get_MenuItems) == 3);
+static_assert(VEMLO_WV2_SLOT(ContextMenuRequestedArgsSlots, put_Handled) == 8);
+static_assert(VEMLO_WV2_SLOT(ContextMenuItemsSlots, get_Count) == 3);
+static_assert(VEMLO_WV2_SLOT(ContextMenuItemsSlots, GetValueAtIndex) == 4);
+static_assert(VEMLO_WV2_SLOT(ContextMenuItemsSlots, RemoveValueAtIndex) == 5);
+static_assert(VEMLO_WV2_SLOT(ContextMenuItemSlots, get_Name) == 3);
 
 }  // namespace shell::win32::wv2

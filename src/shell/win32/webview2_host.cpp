@@ -2,6 +2,9 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -74,6 +77,12 @@ using OnMessage = Handler<WebMessageReceivedHandler, WebMessageReceivedSlots, kI
                           WebView*, WebMessageReceivedArgs*>;
 using OnRequest = Handler<WebResourceRequestedHandler, WebResourceRequestedSlots, kIidWebResourceRequestedHandler,
                           WebView*, WebResourceRequestedArgs*>;
+using OnContent = Handler<ContentLoadingHandler, ContentLoadingSlots, kIidContentLoadingHandler, WebView*,
+                          ContentLoadingArgs*>;
+using OnProcessFailed = Handler<ProcessFailedHandler, ProcessFailedSlots, kIidProcessFailedHandler, WebView*,
+                                ProcessFailedArgs*>;
+using OnContextMenu = Handler<ContextMenuRequestedHandler, ContextMenuRequestedSlots,
+                              kIidContextMenuRequestedHandler, WebView*, ContextMenuRequestedArgs*>;
 
 // A text the runtime hands out through `get`, which the receiver frees.
 template <class Get>
@@ -97,6 +106,36 @@ constexpr BOOL kDevTools = FALSE;
 constexpr BOOL kDevTools = TRUE;
 #endif
 
+// What the right-click menu keeps: what acts on the text under the pointer
+// (copy a selection; cut, copy and paste in a text field). The rest (back,
+// reload, save as, print, select all, ...) belongs to a browser, not to the
+// page; a menu left with nothing is not shown.
+constexpr std::array<std::string_view, 3> kMenuItemsKept = {"cut", "copy", "paste"};
+
+bool kept_in_menu(std::string_view name) {
+  return std::find(kMenuItemsKept.begin(), kMenuItemsKept.end(), name) != kMenuItemsKept.end();
+}
+
+void cut_down_menu(ContextMenuRequestedArgs* args) {
+  ContextMenuItems* items = nullptr;
+  UINT32 count = 0;
+  if (SUCCEEDED(args->vtbl->get_MenuItems(args, &items)) && items && SUCCEEDED(items->vtbl->get_Count(items, &count))) {
+    for (UINT32 i = count; i-- > 0;) {
+      ContextMenuItem* item = nullptr;
+      std::optional<std::string> name;
+      if (SUCCEEDED(items->vtbl->GetValueAtIndex(items, i, &item)) && item) {
+        name = take_text([item](LPWSTR* text) { return item->vtbl->get_Name(item, text); });
+      }
+      release(item);
+      if (!name || !kept_in_menu(*name)) items->vtbl->RemoveValueAtIndex(items, i);
+    }
+    if (FAILED(items->vtbl->get_Count(items, &count))) count = 0;
+  }
+  release(items);
+  // Handled with no command chosen: the view shows no menu of its own.
+  if (count == 0) args->vtbl->put_Handled(args, TRUE);
+}
+
 }  // namespace
 
 struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
@@ -109,6 +148,15 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   Controller* controller = nullptr;
   WebView* view = nullptr;
   bool over = false;  // failed, or closed
+  // The document the view shows, counted: a new one with each navigation
+  // that may leave it and each document loaded, and when its process is
+  // lost. An answer is posted only to the document it was asked by.
+  std::uint64_t document = 0;
+  // Whether the view holds a document of the page to post to: not before
+  // the first one loads, not after its process is lost, not on an error page.
+  bool live = false;
+  // The document reported unresponsive once already.
+  std::optional<std::uint64_t> unresponsive;
 
   Impl(App& a, HWND p, std::string at, Events e)
       : app(a),
@@ -124,13 +172,14 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     release(environment);
   }
 
-  void fail() {
+  void fail(RuntimeTrouble trouble = {RuntimeTrouble::Kind::failed, {}}) {
     if (over) return;
     over = true;
+    live = false;
     if (controller) controller->vtbl->Close(controller);
     release(view);
     release(controller);
-    if (events.failed) events.failed();
+    if (events.failed) events.failed(trouble);
   }
 
   void begin() {
@@ -142,7 +191,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
     const auto runtime = find_runtime(std::filesystem::path(std::wstring(program, n)).parent_path());
     const auto data_dir = web_view_data_dir(app.context().identifier);
-    if (!runtime || !data_dir) return fail();
+    if (!runtime) return fail(runtime.error());
+    if (!data_dir) return fail();
     std::weak_ptr<Impl> weak = weak_from_this();
     auto* done = EnvironmentDone::make([weak](HRESULT hr, Environment* env) -> HRESULT {
       if (auto self = weak.lock()) self->on_environment(hr, env);
@@ -246,9 +296,17 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     ok = ok && SUCCEEDED(view->vtbl->add_WebResourceRequested(view, requested, &token));
     OnRequest::release(requested);
 
-    auto* navigating = OnNavigation::make([](WebView*, NavigationStartingArgs* args) -> HRESULT {
+    auto* navigating = OnNavigation::make([weak](WebView*, NavigationStartingArgs* args) -> HRESULT {
       const auto address = take_text([args](LPWSTR* uri) { return args->vtbl->get_Uri(args, uri); });
-      if (!address || decide_navigation(*address, false) != Navigation::allow) args->vtbl->put_Cancel(args, TRUE);
+      if (!address || decide_navigation(*address, false) != Navigation::allow) {
+        args->vtbl->put_Cancel(args, TRUE);
+      } else if (auto self = weak.lock()) {
+        // The document may go: what it still waits for is not posted, as the
+        // view could hand it to the next one. A move within the same
+        // document raises no navigation (the page keeps its place with
+        // history.replaceState).
+        ++self->document;
+      }
       return S_OK;
     });
     ok = ok && SUCCEEDED(view->vtbl->add_NavigationStarting(view, navigating, &token));
@@ -274,7 +332,93 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     });
     ok = ok && SUCCEEDED(view->vtbl->add_WebMessageReceived(view, messages, &token));
     OnMessage::release(messages);
-    return ok;
+
+    auto* loading = OnContent::make([weak](WebView*, ContentLoadingArgs* args) -> HRESULT {
+      BOOL error_page = FALSE;
+      if (FAILED(args->vtbl->get_IsErrorPage(args, &error_page))) error_page = TRUE;
+      if (auto self = weak.lock()) self->on_document(!error_page);
+      return S_OK;
+    });
+    ok = ok && SUCCEEDED(view->vtbl->add_ContentLoading(view, loading, &token));
+    OnContent::release(loading);
+
+    auto* failing = OnProcessFailed::make([weak](WebView*, ProcessFailedArgs* args) -> HRESULT {
+      int kind = -1;
+      if (FAILED(args->vtbl->get_ProcessFailedKind(args, &kind))) return S_OK;
+      if (auto self = weak.lock()) self->on_process_failed(kind);
+      return S_OK;
+    });
+    ok = ok && SUCCEEDED(view->vtbl->add_ProcessFailed(view, failing, &token));
+    OnProcessFailed::release(failing);
+    return ok && cut_down_menus();
+  }
+
+  // The right-click menu through its event where the runtime has it (from
+  // 101 on); an older one shows none at all rather than a browser's.
+  bool cut_down_menus() {
+    WebView11* eleventh = nullptr;
+    if (SUCCEEDED(view->vtbl->unknown.QueryInterface(view, kIidWebView11, reinterpret_cast<void**>(&eleventh))) &&
+        eleventh) {
+      auto* menu = OnContextMenu::make([](WebView*, ContextMenuRequestedArgs* args) -> HRESULT {
+        cut_down_menu(args);
+        return S_OK;
+      });
+      EventToken token{};
+      const HRESULT hr = eleventh->vtbl->add_ContextMenuRequested(eleventh, menu, &token);
+      OnContextMenu::release(menu);
+      release(eleventh);
+      if (SUCCEEDED(hr)) return true;
+    }
+    Settings* settings = nullptr;
+    if (FAILED(view->vtbl->get_Settings(view, &settings)) || !settings) return false;
+    const HRESULT hr = settings->vtbl->put_AreDefaultContextMenusEnabled(settings, FALSE);
+    release(settings);
+    return SUCCEEDED(hr);
+  }
+
+  void on_document(bool page) {
+    ++document;
+    live = page;
+    unresponsive.reset();
+  }
+
+  // What the runtime's reference asks for each kind of failure; see
+  // webview2_api.hpp. The host's part is to stop posting to a document that
+  // is gone; building the page again is the window's.
+  void on_process_failed(int kind) {
+    if (over) return;
+    std::optional<PageLoss> loss;
+    switch (kind) {
+      case kRenderProcessExited:
+        loss = PageLoss::render_exited;
+        break;
+      case kBrowserProcessExited:
+        loss = PageLoss::browser_exited;
+        break;
+      case kRenderProcessUnresponsive:
+        // Reported every few seconds while it lasts: a busy computer often
+        // catches up before the second report, and a page still stuck then
+        // is rebuilt, as a user who waited would ask.
+        if (unresponsive == document) loss = PageLoss::unresponsive;
+        unresponsive = document;
+        break;
+      default:
+        break;  // a helper process, which the runtime starts again itself
+    }
+    if (!loss) return;
+    if (*loss != PageLoss::unresponsive) {
+      ++document;
+      live = false;
+    }
+    if (events.lost) events.lost(*loss);
+  }
+
+  void reopen(const std::string& address) {
+    if (over || !view) return;
+    ++document;
+    live = false;
+    unresponsive.reset();
+    if (FAILED(view->vtbl->Navigate(view, win::widen(address).c_str()))) fail();
   }
 
   // Every request at the page's origin gets its answer here, a 404 when no
@@ -323,15 +467,16 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
         [this] {
           if (events.move_window) events.move_window();
         },
-        [weak](std::string reply) {
-          on_main_loop([weak, reply = std::move(reply)] {
-            if (auto self = weak.lock()) self->post(reply);
+        [weak, asked = document](std::string reply) {
+          on_main_loop([weak, asked, reply = std::move(reply)] {
+            auto self = weak.lock();
+            if (self && self->document == asked) self->post(reply);
           });
         });
   }
 
   void post(std::string_view json) {
-    if (view && !over) view->vtbl->PostWebMessageAsJson(view, win::widen(json).c_str());
+    if (view && !over && live) view->vtbl->PostWebMessageAsJson(view, win::widen(json).c_str());
   }
 };
 
@@ -351,6 +496,8 @@ void WebView2Host::resize(int width, int height) {
 }
 
 void WebView2Host::post(std::string_view json) { impl_->post(json); }
+
+void WebView2Host::reopen(const std::string& address) { impl_->reopen(address); }
 
 std::optional<std::string> WebView2Host::source() const {
   // The page keeps its place in the address without a navigation

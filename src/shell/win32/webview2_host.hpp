@@ -1,8 +1,15 @@
 // The page in a WebView2 view: the environment and controller started from
 // the runtime's library, the page served from memory at its origin, the
-// door and the bridge over the view's message channel, and the view kept on
-// the page. The portable page channel decides everything; this only carries
-// the texts between it and the runtime.
+// door and the bridge over the view's message channel, the view kept on the
+// page, its right-click menu cut down to what acts on text, and the loss of
+// its processes reported. The portable page channel decides everything; this
+// only carries the texts between it and the runtime.
+//
+// Each answer goes only to the document that asked for it: the view's
+// messages go to whatever document it shows when they are posted, each
+// document numbers its calls from 1, and an answer comes later, from a
+// worker. An answer whose document has gone (reloaded, navigated, its
+// process lost) is dropped.
 #pragma once
 
 #include <windows.h>
@@ -13,17 +20,30 @@
 #include <string>
 #include <string_view>
 
+#include "shell/win32/webview2_runtime.hpp"
+
 namespace shell {
 class App;
 }
 
 namespace shell::win32 {
 
+// What became of the page's processes, as the runtime reports it; only
+// losses that take the top document with them.
+enum class PageLoss {
+  render_exited,   // the document's render process ended; the view stays
+  browser_exited,  // the runtime's browser process ended, and closed the view
+  unresponsive,    // the document's render process stopped answering, and still does
+};
+
 class WebView2Host {
  public:
   struct Events {
-    std::function<void()> ready;   // the view shows the page
-    std::function<void()> failed;  // no runtime, or it could not start
+    std::function<void()> ready;  // the view shows the page
+    std::function<void(const RuntimeTrouble&)> failed;  // no runtime, or it could not start
+    // The page was lost with a process of the runtime; called inside the
+    // runtime's handler, where the view may not be let go.
+    std::function<void(PageLoss)> lost;
     std::function<void(const std::string&)> open_url;
     // The page's drag region was pressed. Called inside the runtime's event
     // handler, where no modal loop may run: the move itself comes later.
@@ -39,8 +59,12 @@ class WebView2Host {
   ~WebView2Host();
 
   void resize(int width, int height);
-  // Posts a message to the page; the main thread only.
+  // Posts an event to the page; the main thread only. With no document of
+  // the page in the view (a process lost, an error page) it is dropped.
   void post(std::string_view json);
+  // Loads `address` into the same view again, after its render process was
+  // lost: the runtime starts a new one.
+  void reopen(const std::string& address);
   // The address of the document the view shows; nothing before there is a view.
   std::optional<std::string> source() const;
 

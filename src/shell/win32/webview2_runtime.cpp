@@ -26,12 +26,19 @@ std::optional<std::wstring> registry_text(HKEY root, const std::wstring& path, c
 }
 
 // The updater registers the runtime in the 32-bit view of the machine's keys.
-std::optional<RuntimeLibrary> installed_runtime(HKEY root, REGSAM view) {
+// None when it is not there; a runtime too old is named in `too_old`.
+std::optional<RuntimeLibrary> installed_runtime(HKEY root, REGSAM view, std::wstring& too_old) {
   const std::wstring id(kRuntimeClientId);
   const auto version = registry_text(root, std::wstring(kUpdaterClients) + id, L"pv", view);
+  if (!version) return std::nullopt;
+  const auto major = runtime_major(*version);
   // An uninstalled runtime leaves its key behind with no version or a zero
-  // one, which the floor turns away with the old ones.
-  if (!version || !runtime_version_supported(*version)) return std::nullopt;
+  // one: none is there.
+  if (!major || *major == 0) return std::nullopt;
+  if (*major < kOldestRuntime) {
+    too_old = *version;
+    return std::nullopt;
+  }
   const auto folder = registry_text(root, std::wstring(kUpdaterClientState) + id, L"EBWebView", view);
   if (!folder || folder->empty()) return std::nullopt;
   const auto library = runtime_library_in(*folder);
@@ -42,15 +49,15 @@ std::optional<RuntimeLibrary> installed_runtime(HKEY root, REGSAM view) {
 
 }  // namespace
 
-bool runtime_version_supported(std::wstring_view version) {
+std::optional<unsigned> runtime_major(std::wstring_view version) {
   unsigned major = 0;
   std::size_t digits = 0;
   for (; digits < version.size() && version[digits] >= L'0' && version[digits] <= L'9'; ++digits) {
-    if (digits == 6) return false;  // no such version; and no overflow
+    if (digits == 6) return std::nullopt;  // no such version; and no overflow
     major = major * 10 + static_cast<unsigned>(version[digits] - L'0');
   }
-  if (digits == 0 || (digits < version.size() && version[digits] != L'.')) return false;
-  return major >= kOldestRuntime;
+  if (digits == 0 || (digits < version.size() && version[digits] != L'.')) return std::nullopt;
+  return major;
 }
 
 std::filesystem::path runtime_library_in(const std::filesystem::path& folder) {
@@ -64,7 +71,7 @@ std::filesystem::path runtime_library_in(const std::filesystem::path& folder) {
   return folder / L"EBWebView" / kProcessor / L"EmbeddedBrowserWebView.dll";
 }
 
-std::optional<RuntimeLibrary> find_runtime(const std::filesystem::path& program_folder) {
+std::expected<RuntimeLibrary, RuntimeTrouble> find_runtime(const std::filesystem::path& program_folder) {
   std::error_code ec;
   const auto loader = program_folder / kSdkLoaderName;
   if (std::filesystem::is_regular_file(loader, ec)) return RuntimeLibrary{loader, true, {}};
@@ -72,10 +79,12 @@ std::optional<RuntimeLibrary> find_runtime(const std::filesystem::path& program_
       {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
       {HKEY_CURRENT_USER, 0},
   }};
+  std::wstring too_old;
   for (const auto& [root, view] : places) {
-    if (auto found = installed_runtime(root, view)) return found;
+    if (auto found = installed_runtime(root, view, too_old)) return *found;
   }
-  return std::nullopt;
+  if (too_old.empty()) return std::unexpected(RuntimeTrouble{});
+  return std::unexpected(RuntimeTrouble{RuntimeTrouble::Kind::too_old, too_old});
 }
 
 std::optional<std::filesystem::path> web_view_data_dir(std::string_view identifier) {

@@ -27,13 +27,25 @@ inline constexpr std::wstring_view kSdkLoaderName = L"WebView2Loader.dll";
 // The oldest installed runtime the program starts (its major version). The
 // program calls the runtime's library itself with no environment options,
 // and runtimes before 99 are reported to crash when started that way; every
-// interface the program uses is older than that. An older runtime counts as
-// none, so the window offers the current one instead.
+// interface the program needs is older than that (the right-click menu's
+// event, from 101 on, is used where it is there). An older runtime is not
+// started, and the window says so with its version.
 inline constexpr unsigned kOldestRuntime = 99;
 
-// Whether an installed runtime's version text ("131.0.2903.70") is one the
-// program starts; an unreadable version is not.
-[[nodiscard]] bool runtime_version_supported(std::wstring_view version);
+// The major version of an installed runtime's version text ("131.0.2903.70"
+// is 131); none when the text is not a version.
+[[nodiscard]] std::optional<unsigned> runtime_major(std::wstring_view version);
+
+// Why the window shows no page.
+struct RuntimeTrouble {
+  enum class Kind {
+    missing,  // no runtime installed
+    too_old,  // only one older than kOldestRuntime
+    failed,   // one that did not start
+  };
+  Kind kind = Kind::missing;
+  std::wstring version;  // of the runtime too old
+};
 
 struct RuntimeLibrary {
   std::filesystem::path path;
@@ -47,8 +59,9 @@ struct RuntimeLibrary {
 
 // The library to start the environment from: the loader beside the program
 // (which checks versions itself), else the runtime installed per machine,
-// else per user, each only when its version is supported; none otherwise.
-[[nodiscard]] std::optional<RuntimeLibrary> find_runtime(const std::filesystem::path& program_folder);
+// else per user, each only when its version is supported. Otherwise why
+// not: missing, or too old with the version found.
+[[nodiscard]] std::expected<RuntimeLibrary, RuntimeTrouble> find_runtime(const std::filesystem::path& program_folder);
 
 // The web view's data folder: the user's local (not roaming) application data
 // folder, then the identifier. None when the system cannot name it.
