@@ -188,8 +188,8 @@ TEST_F(Page, OpenVemloHandsTheAddressToTheDefaultBrowser) {
   }
 }
 
-// A right click offers what a person can do with the page's text, and
-// nothing elsewhere: no browser's menu of Back, Forward, Stop and Reload.
+// A right click offers what a person can do with text, and nothing
+// elsewhere (the page seen as a person sees it: desktop_test.cpp).
 TEST_F(Page, ARightClickOffersOnlyWhatEditsText) {
   post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
   // Words and a text field of the test's own, where it knows to click.
@@ -237,9 +237,11 @@ TEST_F(Page, ARightClickOffersOnlyWhatEditsText) {
     xdotool({"key", "Escape"});
     ASSERT_TRUE(settle([&] { return menus_shown().empty(); })) << p.name;
   }
-  // Copy alone on a selection; cut, copy and paste in the field.
+  // Copy alone on a selection; cut, copy and paste in the field: three rows,
+  // which with the menu's margins are more than two one-row menus and no
+  // more than three.
   EXPECT_GT(heights["field"], 2 * heights["selection"]) << testing::PrintToString(heights);
-  EXPECT_LT(heights["field"], 4 * heights["selection"]) << testing::PrintToString(heights);
+  EXPECT_LE(heights["field"], 3 * heights["selection"]) << testing::PrintToString(heights);
 }
 
 TEST_F(Page, PolicyRefusesInlineScriptEvalAndOutsideFetches) {

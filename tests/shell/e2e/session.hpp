@@ -372,6 +372,21 @@ class Desktop : public testing::Test {
     return settle([&] { return !still_picture(id, settings).empty() && !alike(settings, activity); });
   }
 
+  // The heights of the program's menus on screen: the page's right-click menu
+  // is a window of the program's own above the others.
+  std::vector<int> menus_shown() {
+    std::vector<int> heights;
+    std::istringstream lines(x({"xwininfo", "-root", "-children"}));
+    static const std::regex menu(R"re(^\s*(0x[0-9a-f]+) "vemlo Desktop": \("vemlo-desktop")re");
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_search(line, m, menu)) continue;
+      const std::string i = info(m[1]);
+      if (i.find("IsViewable") != std::string::npos && field(i, "Width") > 20) heights.push_back(field(i, "Height"));
+    }
+    return heights;
+  }
+
   // The tray menu's item `n` in keyboard order, which skips the two disabled
   // lines: log in, open, pause, quit.
   bool choose_from_tray(int n) {
@@ -522,21 +537,6 @@ class Page : public Desktop {
     return doc_.IsObject() && doc_.HasMember("value") && doc_["value"].IsNull();
   }
   std::string page_text() { return run("done(document.body.innerText);"); }
-
-  // The heights of the program's menus on screen: the page's right-click menu
-  // is a window of the program's own above the others.
-  std::vector<int> menus_shown() {
-    std::vector<int> heights;
-    std::istringstream lines(x({"xwininfo", "-root", "-children"}));
-    static const std::regex menu(R"re(^\s*(0x[0-9a-f]+) "vemlo Desktop": \("vemlo-desktop")re");
-    for (std::string line; std::getline(lines, line);) {
-      std::smatch m;
-      if (!std::regex_search(line, m, menu)) continue;
-      const std::string i = info(m[1]);
-      if (i.find("IsViewable") != std::string::npos && field(i, "Width") > 20) heights.push_back(field(i, "Height"));
-    }
-    return heights;
-  }
 
   // The program the driver started; -1 before it runs.
   pid_t program_pid() {
