@@ -25,8 +25,8 @@ class MainWindow final : public Window {
   void focus() override;
   void minimize() override;
 
-  // `shown` runs whenever something shows the window for the user (the
-  // tray's item, a second start), even one already on screen.
+  // `shown` runs whenever the shell shows the window (at start, from the
+  // tray's item, at a second start), even one already on screen.
   void on_shown(std::function<void()> shown) { shown_ = std::move(shown); }
   // The page's view, when it is built again after being let go; it takes
   // the place of the notice.
