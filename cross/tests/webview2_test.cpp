@@ -961,9 +961,10 @@ TEST_F(PageLost, OtherProcessesLostLeaveThePageAlone) {
 }
 
 // A page lost again and again is left alone, and the window says so; shown
-// again, the window tries once more, with the count started afresh.
+// again, the window tries once more: that try is one, and a loss soon after
+// leaves the page alone again at once.
 TEST_F(PageLost, LostTooOftenThePageIsLeftAloneUntilTheWindowIsShownAgain) {
-  for (int round = 0; round < shell::PageRecovery::kFailures - 1; ++round) {
+  for (int round = 0; round < shell::kPageRestartLimit.restarts; ++round) {
     lose(round % 2 ? wv2_kind::kBrowserProcessExited : wv2_kind::kRenderProcessExited);
     expect_back();
   }
@@ -985,10 +986,15 @@ TEST_F(PageLost, LostTooOftenThePageIsLeftAloneUntilTheWindowIsShownAgain) {
   SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
   expect_back();
   EXPECT_EQ(notice_of(window), std::nullopt);
-  for (int round = 0; round < shell::PageRecovery::kFailures - 1; ++round) {
-    lose(wv2_kind::kRenderProcessExited);
-    expect_back();
-  }
+  lose(wv2_kind::kRenderProcessExited);
+  settle();
+  EXPECT_EQ(web->state(), State::notice);
+  EXPECT_EQ(notice_of(window), shell::win32::page_lost_notice());
+
+  // The tray's "Open" on a window already in front: the shell shows it
+  // without any activation.
+  web->try_again();
+  expect_back();
 }
 
 class NoticeResting : public PageInView {

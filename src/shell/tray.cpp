@@ -35,7 +35,7 @@ TrayMenu tray_menu(const engine::Snapshot& s, std::int64_t today_ms, const std::
   add("today", "Today: " + time_text(today_ms), false);
   add("", "", false);
   if (!s.connection) add("log-in", "Log in to vemlo…");
-  add("open", "Open vemlo Desktop");
+  add("open", std::string(kOpenWindowItem));
   if (s.connection) add("open-vemlo", "Open vemlo in the browser");
   if (s.prefs.paused) {
     add("resume", "Resume tracking");

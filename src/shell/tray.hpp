@@ -18,6 +18,8 @@ namespace shell {
 class App;
 
 inline constexpr std::string_view kTrayId = "main";
+// The item that shows the main window; notices name it to the user.
+inline constexpr std::string_view kOpenWindowItem = "Open vemlo Desktop";
 
 // "Paused", "Away", "Now: <app>" or "Tracking", the first that holds.
 [[nodiscard]] std::string status_text(const engine::Snapshot& snapshot);

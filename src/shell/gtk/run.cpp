@@ -12,6 +12,7 @@
 #include "shell/gtk/desktop.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/minimized_rest.hpp"
+#include "shell/gtk/page_recovery.hpp"
 #include "shell/gtk/proxies.hpp"
 #include "shell/gtk/web.hpp"
 #include "shell/gtk/web_engine.hpp"
@@ -34,6 +35,7 @@ struct Program {
   std::unique_ptr<App> app;
   std::unique_ptr<gtk::Web> web;
   std::unique_ptr<gtk::MainWindow> window;
+  std::unique_ptr<gtk::PageRecovery> recovery;
   std::unique_ptr<gtk::Rest> rest;
   bool set_up = false;
 };
@@ -48,13 +50,10 @@ int start(Program& p) {
     if (p.window) p.window->close();
   };
   p.window = std::make_unique<gtk::MainWindow>(p.application, app.context().window, p.web->create_view(close_window));
+  p.recovery = std::make_unique<gtk::PageRecovery>(*p.web, *p.window,
+                                                    [&p, close_window] { return p.web->create_view(close_window); });
   p.rest = std::make_unique<gtk::Rest>(
-      p.window->widget(), [&p] { p.web->release_view(); },
-      [&p, close_window] {
-        // A fresh page asks for the current state itself, as at start.
-        if (p.web->has_view()) return;
-        p.window->put_view(p.web->create_view(close_window));
-      });
+      p.window->widget(), [&p] { p.web->release_view(); }, [&p] { p.recovery->restore(); });
   p.desktop->attach(p.web.get(), p.window.get());
   p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
 

@@ -1,6 +1,7 @@
 #include "shell/gtk/tray.hpp"
 
 #include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator-enum-types.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
@@ -23,6 +24,66 @@ std::string write_icon(std::string_view identifier, std::span<const unsigned cha
   return out ? (dir / (std::string(kIconName) + ".png")).string() : std::string();
 }
 
+// Where no StatusNotifier host runs, the indicator falls back to an XEmbed
+// icon. The library's own fallback names that icon once it is on screen;
+// GTK takes a named icon's window down and builds it again, and GDK then
+// counts the new window mapped once more than it saw it unmapped: a
+// Gdk-CRITICAL (gdk_window_thaw_toplevel_updates) at every start. This
+// indicator builds the same icon unnamed (the name is only the icon window's
+// class), its menu opening on either click as before.
+struct TrayIndicator {
+  AppIndicator parent;
+};
+struct TrayIndicatorClass {
+  AppIndicatorClass parent_class;
+};
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GtkStatusIcon is the XEmbed icon's only form in GTK 3
+
+void pop_up_menu(GtkStatusIcon* icon, gpointer indicator) {
+  GtkMenu* menu = app_indicator_get_menu(APP_INDICATOR(indicator));
+  if (!menu) return;
+  gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, 1, gtk_get_current_event_time());
+}
+
+void follow_status(AppIndicator* indicator, const gchar*, gpointer icon) {
+  const bool shown = app_indicator_get_status(indicator) != APP_INDICATOR_STATUS_PASSIVE;
+  gtk_status_icon_set_visible(GTK_STATUS_ICON(icon), shown);
+}
+
+GtkStatusIcon* xembed_icon(AppIndicator* indicator) {
+  const char* image = app_indicator_get_icon(indicator);
+  GtkStatusIcon* icon =
+      g_path_is_absolute(image) ? gtk_status_icon_new_from_file(image) : gtk_status_icon_new_from_icon_name(image);
+  if (const char* title = app_indicator_get_title(indicator)) gtk_status_icon_set_title(icon, title);
+  follow_status(indicator, nullptr, icon);
+  // The library's own unfallback hides and releases the icon; these go with it.
+  g_signal_connect_object(indicator, APP_INDICATOR_SIGNAL_NEW_STATUS, G_CALLBACK(follow_status), icon,
+                          GConnectFlags{});
+  g_signal_connect(icon, "activate", G_CALLBACK(pop_up_menu), indicator);
+  g_signal_connect(icon, "popup-menu", G_CALLBACK(+[](GtkStatusIcon* i, guint, guint, gpointer data) {
+                     pop_up_menu(i, data);
+                   }),
+                   indicator);
+  return icon;
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+G_DEFINE_TYPE(TrayIndicator, tray_indicator, APP_INDICATOR_TYPE)
+
+void tray_indicator_class_init(TrayIndicatorClass* klass) { APP_INDICATOR_CLASS(klass)->fallback = &xembed_icon; }
+void tray_indicator_init(TrayIndicator*) {}
+
+AppIndicator* new_indicator(const std::string& id, const char* icon) {
+  GEnumClass* categories = static_cast<GEnumClass*>(g_type_class_ref(APP_INDICATOR_TYPE_INDICATOR_CATEGORY));
+  const GEnumValue* category = g_enum_get_value(categories, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  auto* indicator = static_cast<AppIndicator*>(g_object_new(tray_indicator_get_type(), "id", id.c_str(), "category",
+                                                            category->value_nick, "icon-name", icon, nullptr));
+  g_type_class_unref(categories);
+  return indicator;
+}
+
 bool decodes(std::span<const unsigned char> png) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (!loader) return false;
@@ -39,8 +100,7 @@ std::string Tray::create(std::string_view identifier, std::span<const unsigned c
   if (!decodes(png)) return "the tray icon image cannot be decoded";
   // By its full path: the XEmbed fallback looks no name up in a theme folder.
   const std::string icon = write_icon(identifier, png);
-  AppIndicator* indicator = app_indicator_new(std::string(identifier).c_str(), icon.empty() ? kIconName : icon.c_str(),
-                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  AppIndicator* indicator = new_indicator(std::string(identifier), icon.empty() ? kIconName : icon.c_str());
   if (!indicator) return "the tray icon cannot be created";
   app_indicator_set_title(indicator, std::string(tooltip).c_str());
   GtkWidget* menu = gtk_menu_new();

@@ -1,5 +1,5 @@
 // The tray icon "main" through AppIndicator; where no StatusNotifier host runs
-// the library falls back to an XEmbed icon. Main loop only.
+// it falls back to an XEmbed icon (built in tray.cpp). Main loop only.
 #pragma once
 
 #include <functional>

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 
 #include "shell/app.hpp"
+#include "shell/gtk/context_menu.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/web_engine.hpp"
 #include "shell/navigation.hpp"
@@ -70,11 +70,13 @@ struct Web::Impl {
   App& app;
   std::function<void()> start_drag;
   std::function<void()> close_window;
+  std::function<void()> process_gone;
   WebKitWebContext* context = nullptr;
   WebKitUserContentManager* content = nullptr;
+  // Cleared by GTK when the view is destroyed, as the window's close does.
   WebKitWebView* view = nullptr;
   std::string csp;
-  PageAddress address;  // where the view is built: where the page was, after a rest
+  PageAddress address;  // where the page is built or loaded again: where it last was
   guint page_out = 0;   // the engine's pages handed back soon after a release
 
   static void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -147,6 +149,30 @@ struct Web::Impl {
         break;
     }
     return TRUE;
+  }
+
+  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    // An end the program asked for is no failure.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    // Not from inside the view's own signal: what follows may load the view
+    // again or destroy it.
+    g_idle_add(+[](gpointer d) -> gboolean {
+      auto* self = static_cast<Impl*>(d);
+      if (self->process_gone) self->process_gone();
+      return G_SOURCE_REMOVE;
+    }, data);
+  }
+
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer) {
+    return keep_text_editing(menu) ? FALSE : TRUE;
+  }
+
+  // The page keeps the user's place in its address, which is noted as it
+  // changes: once the web process has ended the view no longer says.
+  static void on_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const char* at = webkit_web_view_get_uri(view);
+    if (at && *at) static_cast<Impl*>(data)->address.left_at(at);
   }
 
   static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -226,7 +252,12 @@ GtkWidget* Web::create_view(std::function<void()> close_window) {
   // Links, scripts and files dropped on the window cannot take the view away
   // from the page.
   g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&Impl::on_process_terminated), impl_);
+  g_signal_connect(view, "context-menu", G_CALLBACK(&Impl::on_context_menu), impl_);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(&Impl::on_uri), impl_);
   impl_->view = view;
+  // Events and calls after the window took the view with it find none.
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&impl_->view));
   if (!automation_) webkit_web_view_load_uri(view, impl_->address.next().c_str());
   return GTK_WIDGET(view);
 }
@@ -235,9 +266,10 @@ bool Web::release_view() {
   // A WebDriver session holds the view it was given.
   if (automation_ || !impl_->view) return false;
   GtkWidget* view = GTK_WIDGET(impl_->view);
-  const char* at = webkit_web_view_get_uri(impl_->view);
-  impl_->address.left_at(at ? std::optional<std::string_view>(at) : std::nullopt);
+  g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&impl_->view));
   impl_->view = nullptr;
+  // Its web process ends with it, which is no failure.
+  g_signal_handlers_disconnect_by_data(view, impl_);
   // Its parent's reference goes with it, and with the view its web process;
   // with the context its network process.
   gtk_widget_destroy(view);
@@ -254,6 +286,15 @@ bool Web::release_view() {
 }
 
 bool Web::has_view() const { return impl_->view != nullptr; }
+
+void Web::on_process_gone(std::function<void()> gone) { impl_->process_gone = std::move(gone); }
+
+bool Web::reload() {
+  if (!impl_->view) return false;
+  // A load, not WebKit's reload: the page starts afresh on a reload.
+  webkit_web_view_load_uri(impl_->view, impl_->address.next().c_str());
+  return true;
+}
 
 void Web::emit(std::string_view event, std::string_view payload_json) {
   if (!impl_->view) return;

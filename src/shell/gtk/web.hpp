@@ -1,8 +1,9 @@
 // The page in a WebKit view: the web context and its "vemlo" scheme, the
 // page's door carried over WebKit's script messages, events to the page,
-// automation for WebDriver. The page channel (page_channel.hpp) decides what
-// is served and answered; web_engine.hpp tunes the engine's processes. Of
-// the layer's files only these two include WebKit.
+// automation for WebDriver, and the ends of the page's web process. The page
+// channel (page_channel.hpp) decides what is served and answered;
+// web_engine.hpp tunes the engine's processes; context_menu.hpp trims the
+// engine's menu. Of the layer's files only these three include WebKit.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -32,6 +33,12 @@ class Web {
   // builds both again later.
   bool release_view();
   bool has_view() const;
+  // `gone` runs on the main loop when the view's web process ended by itself
+  // (a crash, the engine's memory limit, the system's out-of-memory killer):
+  // the view then shows its last picture and answers nothing until reload.
+  void on_process_gone(std::function<void()> gone);
+  // Loads the page again in the view, where it was; false without a view.
+  bool reload();
   // Sends an event to the page; the main loop only.
   void emit(std::string_view event, std::string_view payload_json);
   bool automation() const { return automation_; }

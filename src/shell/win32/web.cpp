@@ -4,6 +4,7 @@
 
 #include "shell/app.hpp"
 #include "shell/page_channel.hpp"
+#include "shell/tray.hpp"
 #include "shell/win32/minimized_rest.hpp"
 #include "shell/win32/webview2_host.hpp"
 #include "win/wide.hpp"
@@ -50,16 +51,14 @@ std::string runtime_notice(const RuntimeTrouble& trouble) {
       break;
     case RuntimeTrouble::Kind::failed:
       text += ", which is installed on this computer but did not start. Opening the window again from the "
-              "tray's \"Open vemlo Desktop\" tries once more.";
+              "tray's \"" + std::string(kOpenWindowItem) + "\" tries once more.";
       break;
   }
   return text + std::string(kWhileOpen);
 }
 
 std::string page_lost_notice() {
-  return "The page of this window stopped working again and again, so vemlo Desktop stopped reloading it."
-         "\n\nTracking goes on. To try again, open the window from the tray's \"Open vemlo Desktop\", or start "
-         "vemlo Desktop again. Closing this window quits vemlo Desktop.";
+  return shell::page_given_up_notice() + " Closing this window quits vemlo Desktop.";
 }
 
 Web::Web(App& app, std::function<void(const std::string&)> open_url, std::chrono::milliseconds release_delay)
@@ -137,8 +136,7 @@ void Web::start_page() {
 // alone until the user shows the window again.
 void Web::recover(PageLoss loss) {
   if (!host_) return;
-  const auto now = static_cast<std::int64_t>(GetTickCount64());
-  if (recovery_.failed(now) == PageRecovery::Step::give_up) {
+  if (recovery_.failed(PageRecovery::Clock::now()) == PageRecovery::Step::give_up) {
     let_page_go();
     state_ = State::notice;
     show_notice(page_lost_notice(), false);
@@ -153,10 +151,11 @@ void Web::recover(PageLoss loss) {
   start_page();
 }
 
-// Shown again, the window tries once more whatever its notice says.
+// Shown again, the window tries once more whatever its notice says: a page
+// given up or a runtime that was missing or did not start.
 void Web::try_again() {
   if (state_ != State::notice) return;
-  recovery_.retry();
+  static_cast<void>(recovery_.retry());
   start_page();
 }
 

@@ -69,6 +69,11 @@ class Web {
   enum class State { starting, page, notice, resting };
   State state() const { return state_; }
 
+  // The window is shown, activated, or shown by the shell though already in
+  // front (the tray's item, a second start): a notice's page is tried once
+  // more.
+  void try_again();
+
  private:
   void set_fonts();
   void start_page();
@@ -80,7 +85,6 @@ class Web {
   void release_page();
   void restore_page();
   void recover(PageLoss loss);
-  void try_again();
 
   App& app_;
   std::function<void(const std::string&)> open_url_;

@@ -100,6 +100,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 void MainWindow::show() {
   // Showing keeps a minimized window minimized, as "--hidden" wants.
   if (window_ && !IsWindowVisible(window_)) ShowWindow(window_, SW_SHOW);
+  // A window already in front hears of no showing or activation.
+  if (window_) web_.try_again();
 }
 
 void MainWindow::unminimize() {

@@ -89,17 +89,30 @@ TEST_F(Desktop, TrayPausePausesTracking) {
   ASSERT_TRUE(xdotool({"key", "Escape"}));
 }
 
+// After the page has loaded, as a person closes it: nothing of the closing
+// reaches the view the window took with it.
 TEST_F(Desktop, ClosingTheWindowEndsTheProgram) {
-  Child& app = start();
-  const std::string id = main_window();
-  ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
+  std::string id;
+  ASSERT_GT(start_shown(id), 0);
+  Child& app = children_.front();
   ASSERT_TRUE(xdotool({"windowactivate", "--sync", id, "key", "--clearmodifiers", "alt+F4"}));
   int status = -1;
   ASSERT_TRUE(support::wait_exit(app.pid, 10s, &status));
   app.pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
+}
+
+// A right click on the page opens no browser's menu of Back, Forward, Stop
+// and Reload (what it offers on text: page_test.cpp).
+TEST_F(Desktop, ARightClickOnThePageOffersNoBrowserMenu) {
+  std::string id;
+  ASSERT_GT(start_shown(id), 0);
+  ASSERT_TRUE(click_window(id, 220, 420, 3));
+  std::this_thread::sleep_for(1s);
+  screenshot("right-click-on-the-page");
+  EXPECT_TRUE(menus_shown().empty()) << testing::PrintToString(menus_shown());
+  xdotool({"key", "Escape"});
 }
 
 // A span counts once it lasted 20 s, so this one waits that long.

@@ -85,15 +85,6 @@ class Linking : public Page {
     return x({"secret-tool", "lookup", "service", "vemlo Desktop", "username", "device-token"});
   }
 
-  // Clicks the first element that the XPath finds.
-  bool click(const std::string& xpath) {
-    const auto& found = post("/session/" + session_ + "/element", R"({"using":"xpath","value":)" + json_text(xpath) + "}");
-    if (!found.IsObject() || found.MemberCount() != 1 || !found.MemberBegin()->value.IsString()) return false;
-    const std::string element = found.MemberBegin()->value.GetString();
-    post("/session/" + session_ + "/element/" + element + "/click", "{}");
-    return doc_.IsObject() && doc_.HasMember("value") && doc_["value"].IsNull();
-  }
-  std::string page_text() { return run("done(document.body.innerText);"); }
 
   fs::path opened_;
   std::atomic<bool> approved_ = false;
@@ -195,6 +186,62 @@ TEST_F(Page, OpenVemloHandsTheAddressToTheDefaultBrowser) {
   for (const char* name : {"WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=", "JSC_numberOfGCMarkers="}) {
     EXPECT_EQ(environment.find("\n" + std::string(name)), std::string::npos) << name;
   }
+}
+
+// A right click offers what a person can do with text, and nothing
+// elsewhere (the page seen as a person sees it: desktop_test.cpp).
+TEST_F(Page, ARightClickOffersOnlyWhatEditsText) {
+  post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
+  // Words and a text field of the test's own, where it knows to click.
+  ASSERT_EQ(run(R"JS(
+    const put = (el, top) => {
+      Object.assign(el.style, {position: 'fixed', left: '40px', top: `${top}px`, width: '300px', height: '40px',
+                               margin: '0', zIndex: '10', background: '#fff', color: '#000', font: '16px sans-serif'});
+      document.body.appendChild(el);
+    };
+    const words = document.createElement('p');
+    words.id = 'words';
+    words.textContent = 'Some words to copy';
+    put(words, 400);
+    const field = document.createElement('input');
+    field.id = 'field';
+    field.value = 'typed words';
+    put(field, 500);
+    done('ok');
+  )JS"),
+            "ok");
+  const std::string id = main_window();
+  ASSERT_FALSE(id.empty());
+  struct Place {
+    const char* name;
+    int y;
+    bool select;  // a word selected first, as a person does it: a double click
+    bool menu;
+  };
+  const Place places[] = {
+      {"page", 250, false, false},
+      {"selection", 410, true, true},
+      {"field", 520, false, true},
+  };
+  std::map<std::string, int> heights;
+  for (const Place& p : places) {
+    if (p.select) {
+      ASSERT_TRUE(xdotool({"mousemove", "--window", id, "100", std::to_string(p.y), "click", "--repeat", "2", "1"}));
+    }
+    ASSERT_TRUE(click_window(id, 100, p.y, 3)) << p.name;
+    std::this_thread::sleep_for(1s);
+    screenshot(std::string("right-click-") + p.name);
+    const auto shown = menus_shown();
+    EXPECT_EQ(shown.size(), p.menu ? 1u : 0u) << p.name;
+    if (!shown.empty()) heights[p.name] = shown.front();
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(settle([&] { return menus_shown().empty(); })) << p.name;
+  }
+  // Copy alone on a selection; cut, copy and paste in the field: three rows,
+  // which with the menu's margins are more than two one-row menus and no
+  // more than three.
+  EXPECT_GT(heights["field"], 2 * heights["selection"]) << testing::PrintToString(heights);
+  EXPECT_LE(heights["field"], 3 * heights["selection"]) << testing::PrintToString(heights);
 }
 
 TEST_F(Page, PolicyRefusesInlineScriptEvalAndOutsideFetches) {

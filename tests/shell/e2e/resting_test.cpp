@@ -6,32 +6,6 @@ namespace {
 
 // ---- the page let go while the window stays minimized
 
-// The names of the program's child processes (the kernel's short names).
-std::vector<std::string> child_names(pid_t pid) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream children(task.path() / "children");
-    pid_t child = 0;
-    while (children >> child) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      std::getline(comm, name);
-      out.push_back(name);
-    }
-  }
-  return out;
-}
-
-int processes_named(pid_t pid, std::string_view prefix) {
-  return static_cast<int>(
-      std::ranges::count_if(child_names(pid), [&](const std::string& n) { return n.starts_with(prefix); }));
-}
-
-int web_processes(pid_t pid) { return processes_named(pid, "WebKitWebProces"); }
-// WebKit's web and network processes alike.
-int engine_processes(pid_t pid) { return processes_named(pid, "WebKit"); }
-
 // Whether the process has a GL driver mapped (the dispatchers alone are small).
 bool maps_gl_driver(pid_t pid) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
@@ -46,72 +20,6 @@ bool maps_gl_driver(pid_t pid) {
 
 class Resting : public Desktop {
  protected:
-  // The window's own pixels, as PNG bytes: equal bytes, equal pictures.
-  std::string window_picture(const std::string& id, const std::string& name) {
-    const fs::path out = dir_ / (name + ".png");
-    support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string(), id}, env_,
-                         dir_ / "x.log");
-    fs::create_directories(build_dir() / "shell-screenshots");
-    std::error_code ec;
-    fs::copy_file(out, build_dir() / "shell-screenshots" / (name + ".png"), fs::copy_options::overwrite_existing, ec);
-    return file_text(out);
-  }
-
-  // The page's first paint in the window, within the probe's limit.
-  bool painted() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-    return support::run_command({(build_dir() / "bench" / "shell_paint_probe").string(), std::to_string(ns), "30"},
-                                env_, dir_ / "paint.log");
-  }
-
-  // The window's picture once the page has stopped moving (a tab's marker
-  // slides), taken again until two in a row are alike.
-  std::string still_picture(const std::string& id, const std::string& name) {
-    std::string last = window_picture(id, name);
-    for (int i = 0; i < 20; ++i) {
-      std::this_thread::sleep_for(300ms);
-      std::string next = window_picture(id, name);
-      if (next == last) return next;
-      last = std::move(next);
-    }
-    return {};
-  }
-
-  // Whether two of those pictures show the same: of one size, and no colour
-  // more than a shade apart anywhere (a shadow's blur is not drawn alike to
-  // the last bit every time).
-  bool alike(const std::string& name, const std::string& other) {
-    GdkPixbuf* a = gdk_pixbuf_new_from_file((dir_ / (name + ".png")).c_str(), nullptr);
-    GdkPixbuf* b = gdk_pixbuf_new_from_file((dir_ / (other + ".png")).c_str(), nullptr);
-    bool same = a && b && gdk_pixbuf_get_width(a) == gdk_pixbuf_get_width(b) &&
-                gdk_pixbuf_get_height(a) == gdk_pixbuf_get_height(b) &&
-                gdk_pixbuf_get_rowstride(a) == gdk_pixbuf_get_rowstride(b) &&
-                gdk_pixbuf_get_n_channels(a) == gdk_pixbuf_get_n_channels(b);
-    if (same) {
-      const guint8* pa = gdk_pixbuf_read_pixels(a);
-      const guint8* pb = gdk_pixbuf_read_pixels(b);
-      const auto row = static_cast<std::size_t>(gdk_pixbuf_get_width(a) * gdk_pixbuf_get_n_channels(a));
-      for (int y = 0; same && y < gdk_pixbuf_get_height(a); ++y) {
-        const auto at = static_cast<std::size_t>(y * gdk_pixbuf_get_rowstride(a));
-        for (std::size_t i = 0; same && i < row; ++i) same = std::abs(pa[at + i] - pb[at + i]) <= 2;
-      }
-    }
-    if (a) g_object_unref(a);
-    if (b) g_object_unref(b);
-    return same;
-  }
-
-  // Clicks at a point of the page, then takes the pointer out of the window,
-  // so that nothing on the page is drawn as hovered.
-  bool click_page(const std::string& id, int x, int y) {
-    if (!xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"})) return false;
-    const std::string i = info(id);
-    const int right = field(i, "Absolute upper-left X") + field(i, "Width");
-    const int beside = right + 20 < 1000 ? right + 20 : field(i, "Absolute upper-left X") - 20;
-    return xdotool({"mousemove", std::to_string(beside), std::to_string(field(i, "Absolute upper-left Y") + 300)});
-  }
-
   // Minimized until the page is let go, then shown from the taskbar and painted.
   void rest_and_show(const std::string& id, pid_t pid) {
     ASSERT_TRUE(xdotool({"windowminimize", id}));
@@ -124,12 +32,8 @@ class Resting : public Desktop {
   }
 
   bool paused_on_the_tray() {
-    const auto icon = tray_icon();
-    if (!icon) return false;
-    xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"});
-    std::this_thread::sleep_for(500ms);
-    xdotool({"key", "Down", "Down", "Down", "Return"});
-    return settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; });
+    return choose_from_tray(3) &&
+           settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; });
   }
 };
 
@@ -138,13 +42,9 @@ class Resting : public Desktop {
 // shown again (from the taskbar, or by a second start), the page is back,
 // painted as it was, and it still hears the program.
 TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
-  const pid_t pid = start().pid;  // children_ grows below: keep no reference into it
-  const std::string id = main_window();
-  ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
-  ASSERT_TRUE(painted());
-  ASSERT_TRUE(settle([&] { return web_processes(pid) == 1; })) << testing::PrintToString(child_names(pid));
-  std::this_thread::sleep_for(1s);
+  std::string id;
+  const pid_t pid = start_shown(id);
+  ASSERT_GT(pid, 0);
   const std::string before = window_picture(id, "resting-before");
   ASSERT_FALSE(before.empty());
   // The web process paints; the program's own process keeps no GL driver.
@@ -177,26 +77,13 @@ TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
   EXPECT_FALSE(support::wait_exit(pid, 0ms)) << "the program ended";
 }
 
-// Where the page's Settings tab is drawn in a window of the configured size.
-constexpr int kSettingsTabX = 318;
-constexpr int kSettingsTabY = 85;
-
 // Minimized on Settings until the page is let go, and shown again: the page
 // built anew is on Settings, drawn as it was before the rest.
 TEST_F(Resting, ThePageBuiltAgainOpensWhereTheUserWas) {
-  const pid_t pid = start().pid;
-  const std::string id = main_window();
-  ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(settle([&] { return info(id).find("IsViewable") != std::string::npos; }));
-  ASSERT_TRUE(painted());
-  ASSERT_TRUE(settle([&] { return web_processes(pid) == 1; }));
-  std::this_thread::sleep_for(1s);
-  ASSERT_FALSE(still_picture(id, "resting-view-activity").empty());
-
-  ASSERT_TRUE(click_page(id, kSettingsTabX, kSettingsTabY));
-  ASSERT_TRUE(settle([&] {
-    return !still_picture(id, "resting-view-settings").empty() && !alike("resting-view-settings", "resting-view-activity");
-  })) << "the Settings tab did not open";
+  std::string id;
+  const pid_t pid = start_shown(id);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(open_settings(id, "resting-view")) << "the Settings tab did not open";
 
   rest_and_show(id, pid);
   EXPECT_TRUE(settle([&] {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -72,6 +73,55 @@ inline std::string output_of(const std::vector<std::string>& argv, const Env& en
   close(c.out);
   return out;
 }
+
+inline std::string file_text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- the program's processes
+
+// The ids and names (the kernel's short names) of a process's children.
+inline std::vector<std::pair<pid_t, std::string>> children_of(pid_t pid) {
+  std::vector<std::pair<pid_t, std::string>> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    pid_t child = 0;
+    while (children >> child) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      out.emplace_back(child, name);
+    }
+  }
+  return out;
+}
+
+inline std::vector<std::string> child_names(pid_t pid) {
+  std::vector<std::string> out;
+  for (auto& [child, name] : children_of(pid)) out.push_back(std::move(name));
+  return out;
+}
+
+// The children whose short name starts so.
+inline std::vector<pid_t> processes_named(pid_t pid, std::string_view prefix) {
+  std::vector<pid_t> out;
+  for (const auto& [child, name] : children_of(pid)) {
+    if (name.starts_with(prefix)) out.push_back(child);
+  }
+  return out;
+}
+
+// The page's web processes.
+inline std::vector<pid_t> web_process_ids(pid_t pid) { return processes_named(pid, "WebKitWebProces"); }
+inline int web_processes(pid_t pid) { return static_cast<int>(web_process_ids(pid).size()); }
+// WebKit's web and network processes alike.
+inline int engine_processes(pid_t pid) { return static_cast<int>(processes_named(pid, "WebKit").size()); }
+
+// Where the page's Settings tab is drawn in a window of the configured size.
+inline constexpr int kSettingsTabX = 318;
+inline constexpr int kSettingsTabY = 85;
 
 // ---- the session shared by every test: X server, window manager, tray host, keyring
 
@@ -147,6 +197,7 @@ class Desktop : public testing::Test {
 
   void TearDown() override {
     for (auto& c : children_) stop_child(c);
+    expect_no_criticals();
     server_.stop();
     if (server_thread_.joinable()) server_thread_.join();
     if (HasFailure()) {
@@ -154,6 +205,19 @@ class Desktop : public testing::Test {
     } else if (!dir_.empty()) {
       std::error_code ec;
       fs::remove_all(dir_, ec);
+    }
+  }
+
+  // GLib's CRITICAL is a call the toolkit refused: a widget or view used
+  // after it was gone, a state it did not expect. None may appear while the
+  // program starts, rests, brings its page back or closes; the program's own
+  // output goes to program.log, or through WebKitWebDriver to driver.log.
+  void expect_no_criticals() {
+    for (const char* log : {"program.log", "driver.log"}) {
+      std::istringstream lines(file_text(dir_ / log));
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("CRITICAL") != std::string::npos) ADD_FAILURE() << log << ": " << line;
+      }
     }
   }
 
@@ -212,6 +276,129 @@ class Desktop : public testing::Test {
     fs::create_directories(out.parent_path());
     support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string()}, env_,
                          dir_ / "x.log");
+  }
+
+  // The window's own pixels, as PNG bytes (equal bytes, equal pictures), kept
+  // in the test's folder and among the screenshots.
+  std::string window_picture(const std::string& id, const std::string& name) {
+    const fs::path out = dir_ / (name + ".png");
+    support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string(), id}, env_,
+                         dir_ / "x.log");
+    fs::create_directories(build_dir() / "shell-screenshots");
+    std::error_code ec;
+    fs::copy_file(out, build_dir() / "shell-screenshots" / (name + ".png"), fs::copy_options::overwrite_existing, ec);
+    return file_text(out);
+  }
+
+  // The page's first paint in the window, within the probe's limit.
+  bool painted() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    return support::run_command({(build_dir() / "bench" / "shell_paint_probe").string(), std::to_string(ns), "30"},
+                                env_, dir_ / "paint.log");
+  }
+
+  // The window's picture once the page has stopped moving (a tab's marker
+  // slides), taken again until two in a row are alike.
+  std::string still_picture(const std::string& id, const std::string& name) {
+    std::string last = window_picture(id, name);
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(300ms);
+      std::string next = window_picture(id, name);
+      if (next == last) return next;
+      last = std::move(next);
+    }
+    return {};
+  }
+
+  // Whether two of those pictures show the same: of one size, and no colour
+  // more than a shade apart anywhere (a shadow's blur is not drawn alike to
+  // the last bit every time).
+  bool alike(const std::string& name, const std::string& other) {
+    GdkPixbuf* a = gdk_pixbuf_new_from_file((dir_ / (name + ".png")).c_str(), nullptr);
+    GdkPixbuf* b = gdk_pixbuf_new_from_file((dir_ / (other + ".png")).c_str(), nullptr);
+    bool same = a && b && gdk_pixbuf_get_width(a) == gdk_pixbuf_get_width(b) &&
+                gdk_pixbuf_get_height(a) == gdk_pixbuf_get_height(b) &&
+                gdk_pixbuf_get_rowstride(a) == gdk_pixbuf_get_rowstride(b) &&
+                gdk_pixbuf_get_n_channels(a) == gdk_pixbuf_get_n_channels(b);
+    if (same) {
+      const guint8* pa = gdk_pixbuf_read_pixels(a);
+      const guint8* pb = gdk_pixbuf_read_pixels(b);
+      const auto row = static_cast<std::size_t>(gdk_pixbuf_get_width(a) * gdk_pixbuf_get_n_channels(a));
+      for (int y = 0; same && y < gdk_pixbuf_get_height(a); ++y) {
+        const auto at = static_cast<std::size_t>(y * gdk_pixbuf_get_rowstride(a));
+        for (std::size_t i = 0; same && i < row; ++i) same = std::abs(pa[at + i] - pb[at + i]) <= 2;
+      }
+    }
+    if (a) g_object_unref(a);
+    if (b) g_object_unref(b);
+    return same;
+  }
+
+  // Clicks at a point of the window, then takes the pointer out of it, so
+  // that nothing on the page is drawn as hovered.
+  bool click_window(const std::string& id, int x, int y, int button = 1) {
+    if (!xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", std::to_string(button)}))
+      return false;
+    return pointer_away(id);
+  }
+  bool pointer_away(const std::string& id) {
+    const std::string i = info(id);
+    const int right = field(i, "Absolute upper-left X") + field(i, "Width");
+    const int beside = right + 20 < 1000 ? right + 20 : field(i, "Absolute upper-left X") - 20;
+    return xdotool({"mousemove", std::to_string(beside), std::to_string(field(i, "Absolute upper-left Y") + 300)});
+  }
+
+  // The program started, its window shown and its page painted by one web
+  // process: the program's id, and the window's in `id`; -1 when it did not
+  // get there.
+  pid_t start_shown(std::string& id) {
+    const pid_t pid = start().pid;  // children_ grows later: keep no reference into it
+    id = main_window();
+    if (id.empty()) return -1;
+    if (!settle([&] { return info(id).find("IsViewable") != std::string::npos; }) || !painted()) return -1;
+    if (!settle([&] { return web_processes(pid) == 1; })) {
+      ADD_FAILURE() << "web processes: " << testing::PrintToString(child_names(pid));
+      return -1;
+    }
+    std::this_thread::sleep_for(1s);
+    return pid;
+  }
+
+  // Opens the page's Settings tab: the pictures `<prefix>-activity` before and
+  // `<prefix>-settings` after.
+  bool open_settings(const std::string& id, const std::string& prefix) {
+    const std::string activity = prefix + "-activity", settings = prefix + "-settings";
+    if (still_picture(id, activity).empty() || !click_window(id, kSettingsTabX, kSettingsTabY)) return false;
+    return settle([&] { return !still_picture(id, settings).empty() && !alike(settings, activity); });
+  }
+
+  // The heights of the program's menus on screen: the page's right-click menu
+  // is a window of the program's own above the others.
+  std::vector<int> menus_shown() {
+    std::vector<int> heights;
+    std::istringstream lines(x({"xwininfo", "-root", "-children"}));
+    static const std::regex menu(R"re(^\s*(0x[0-9a-f]+) "vemlo Desktop": \("vemlo-desktop")re");
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_search(line, m, menu)) continue;
+      const std::string i = info(m[1]);
+      if (i.find("IsViewable") != std::string::npos && field(i, "Width") > 20) heights.push_back(field(i, "Height"));
+    }
+    return heights;
+  }
+
+  // The tray menu's item `n` in keyboard order, which skips the two disabled
+  // lines: log in, open, pause, quit.
+  bool choose_from_tray(int n) {
+    const auto icon = tray_icon();
+    if (!icon) return false;
+    xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    std::vector<std::string> keys = {"key"};
+    keys.insert(keys.end(), n, "Down");
+    keys.push_back("Return");
+    return xdotool(keys);
   }
 
   fs::path data() const { return dir_ / "data" / "com.plimsode.vemlo-desktop" / "data"; }
@@ -308,8 +495,21 @@ class Page : public Desktop {
   }
 
   void TearDown() override {
+    const pid_t program = program_pid();
     if (!session_.empty()) client_->Delete("/session/" + session_);
+    // The program ends with its window; until it has, its last words (those
+    // at close) are not all in the driver's log.
+    if (program > 0 && !eventually([&] { return ended(program); })) kill(program, SIGTERM);
     Desktop::TearDown();
+  }
+
+  // Whether a process that is not this one's child has ended.
+  static bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z';
   }
 
   // The "value" of a WebDriver answer (kept in doc_).
@@ -329,16 +529,27 @@ class Page : public Desktop {
     return v.IsString() ? v.GetString() : "(not a string: " + last_ + ")";
   }
 
+  // Clicks the first element that the XPath finds.
+  bool click(const std::string& xpath) {
+    const auto& found = post("/session/" + session_ + "/element", R"({"using":"xpath","value":)" + json_text(xpath) + "}");
+    if (!found.IsObject() || found.MemberCount() != 1 || !found.MemberBegin()->value.IsString()) return false;
+    const std::string element = found.MemberBegin()->value.GetString();
+    post("/session/" + session_ + "/element/" + element + "/click", "{}");
+    return doc_.IsObject() && doc_.HasMember("value") && doc_["value"].IsNull();
+  }
+  std::string page_text() { return run("done(document.body.innerText);"); }
+
+  // The program the driver started; -1 before it runs.
+  pid_t program_pid() {
+    const auto ids = processes_named(children_.front().pid, program().filename().string().substr(0, 15));
+    return ids.empty() ? -1 : ids.front();
+  }
+
   std::unique_ptr<httplib::Client> client_;
   std::string session_;
   std::string browser_version_;  // what the driver was told the program's version is
   std::string last_;
   rapidjson::Document doc_;
 };
-
-inline std::string file_text(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace e2e
