@@ -1,5 +1,5 @@
-// The Windows shell layer's own rules and facilities under Wine: which
-// addresses go to the shell, menu and tooltip texts, the Run value, the data
+// The Windows shell layer's own rules and facilities under Wine: menu and
+// tooltip texts, the Run value, the data
 // folder, the tray icon, the dialogs found by title and answered by their
 // buttons, and the program file as Windows and its package see it.
 #include <gtest/gtest.h>
@@ -25,23 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(OpenableAddress, OnlyWebAddressesGoToTheShell) {
-  const std::pair<const char*, bool> cases[] = {
-      {"https://vemlo.app/today", true},
-      {"http://127.0.0.1:8080/", true},
-      {"HTTPS://VEMLO.APP", true},
-      {"file:///C:/Windows/System32/calc.exe", false},
-      {"C:\\Windows\\System32\\calc.exe", false},
-      {"calc.exe", false},
-      {"mailto:a@b.test", false},
-      {"ms-settings:privacy", false},
-      {"https:", false},
-      {" https://vemlo.app", false},
-      {"", false},
-  };
-  for (const auto& [url, openable] : cases) EXPECT_EQ(shell::win32::openable_address(url), openable) << url;
-}
 
 TEST(MenuText, AnAmpersandIsShownNotTakenAsAMnemonic) {
   EXPECT_EQ(shell::win32::menu_text("Now: Tom & Jerry"), L"Now: Tom && Jerry");

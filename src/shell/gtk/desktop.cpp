@@ -8,6 +8,7 @@
 #include "shell/autostart.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/web_engine.hpp"
+#include "url/web_address.hpp"
 
 namespace shell::gtk {
 
@@ -48,6 +49,8 @@ void Desktop::set_tray(TrayMenu menu) {
 }
 
 void Desktop::open_url(const std::string& url) {
+  // GIO hands any scheme to its handler, a program of the address's choosing.
+  if (!url::is_web_address(url, url::SchemeCase::any)) return;
   on_main_loop([url] {
     GAppLaunchContext* launch = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gdk_display_get_default()));
     for (const std::string& name : engine_variables()) g_app_launch_context_unsetenv(launch, name.c_str());

@@ -11,7 +11,7 @@
 #include "shell/autostart.hpp"
 #include "updater/program_file.hpp"
 #include "shell/win32/main_loop.hpp"
-#include "text/text.hpp"
+#include "url/web_address.hpp"
 #include "win/com.hpp"
 #include "win/wide.hpp"
 
@@ -35,11 +35,6 @@ void open_on_thread(std::wstring address) {
 }
 
 }  // namespace
-
-bool openable_address(std::string_view url) {
-  const std::string start = text::ascii_lower(url.substr(0, std::string_view("https://").size()));
-  return start.starts_with("http://") || start.starts_with("https://");
-}
 
 bool write_run_value(const std::wstring& name, const std::optional<std::wstring>& command) {
   if (!command) {
@@ -70,7 +65,8 @@ void Desktop::set_tray(TrayMenu menu) {
 }
 
 void Desktop::open_url(const std::string& url) {
-  if (!openable_address(url)) return;
+  // Anything but a web address could start a program of the address's choosing.
+  if (!url::is_web_address(url, url::SchemeCase::any)) return;
   open_on_thread(win::widen(url));
 }
 

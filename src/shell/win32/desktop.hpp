@@ -16,10 +16,6 @@ namespace shell::win32 {
 // Where start at login lives: a value under the current user's Run key.
 inline constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// Only web addresses go to the system's handler: anything else could start
-// a program of the address's choosing.
-[[nodiscard]] bool openable_address(std::string_view url);
-
 // The Run value `name`: set to the command, or removed. False on failure.
 bool write_run_value(const std::wstring& name, const std::optional<std::wstring>& command);
 
