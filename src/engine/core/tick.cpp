@@ -77,7 +77,7 @@ bool page_step(const Engine& e, const observe::Observation& obs, Activity& a) {
 
   static const std::vector<std::string> kNone;
   if (is_private_host(detected->host, e.settings ? e.settings->privateDomains : kNone)) {
-    web = WebContext{.url = "https://" + detected->host + "/", .site = web.site, .category = web.category};
+    web = WebContext{.url = private_page_url(detected->host), .site = web.site, .category = web.category};
     label = detected->host;
     session_key = detected->host;
     title.reset();
