@@ -1,9 +1,8 @@
 #include "updater/flow.hpp"
 
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
+#include "common/detached.hpp"
 #include "common/panic.hpp"
 #include "engine/core/snapshot.hpp"
 #include "updater/choice.hpp"
@@ -28,14 +27,6 @@ std::optional<Update> check_beta(const App& app) {
     return std::nullopt;
   }
   return std::move(*result);
-}
-
-void spawn(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error&) {
-    panic("failed to spawn thread");
-  }
 }
 
 }  // namespace
@@ -165,7 +156,7 @@ void check_updates(const App& app) {
     prompt_restart(app, *version);
     return;
   }
-  spawn([app] { check_now(app); });
+  spawn_detached([app] { check_now(app); });
 }
 
 }  // namespace updater
