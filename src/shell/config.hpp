@@ -80,7 +80,4 @@ struct Context {
 // hash sources appended to script-src.
 [[nodiscard]] std::string content_security_policy(const Context& ctx);
 
-// "'sha256-<base64>'" over the bytes.
-[[nodiscard]] std::string sha256_source(std::string_view bytes);
-
 }  // namespace shell
