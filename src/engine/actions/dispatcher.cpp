@@ -77,7 +77,7 @@ void set_beta(const Shared& shared, bool enabled) {
 void set_agent_context(const Shared& shared, bool enabled) {
   auto g = shared.lock();
   g->prefs.agentContext = enabled;
-  if (!enabled) g->agent_sessions.reset();
+  if (!enabled) g->agent_sessions.clear();
   save_and_emit(shared, std::move(g));
 }
 

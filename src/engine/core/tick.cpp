@@ -102,9 +102,8 @@ void agent_step(const Engine& e, std::int64_t now, Activity& a) {
       default: return;
     }
   }
-  if (!e.agent_sessions) return;
   std::vector<const agents::AgentSession*> candidates;
-  for (const auto& s : *e.agent_sessions)
+  for (const auto& s : e.agent_sessions)
     if (std::find(wanted.begin(), wanted.end(), s.kind) != wanted.end() && now - s.updated <= agents::kRecentMs)
       candidates.push_back(&s);
   if (candidates.empty()) return;
