@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "shell/app.hpp"
+#include "shell/assembly.hpp"
 #include "shell/gtk/desktop.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/minimized_rest.hpp"
@@ -17,7 +17,6 @@
 #include "shell/gtk/web_engine.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
-#include "shell/update_flow.hpp"
 #include "store/files.hpp"
 
 namespace shell {
@@ -26,21 +25,18 @@ namespace {
 
 // Everything the running program holds; lives until the process ends.
 struct Program {
-  std::vector<std::string> args;
   GtkApplication* application = nullptr;
   std::unique_ptr<gtk::Desktop> desktop;
   gtk::GtkDialogs dialogs;
-  std::shared_ptr<const gtk::DesktopProxies> proxies;
-  std::unique_ptr<App> app;
+  std::unique_ptr<Assembly> assembly;
   std::unique_ptr<gtk::Web> web;
   std::unique_ptr<gtk::MainWindow> window;
   std::unique_ptr<gtk::Rest> rest;
-  bool set_up = false;
 };
 
 // The first start: the window and its page, then the set-up hook.
 int start(Program& p) {
-  App& app = *p.app;
+  App& app = *p.assembly->app;
   p.web = std::make_unique<gtk::Web>(app, [&p] {
     if (p.window) p.window->start_dragging();
   });
@@ -60,16 +56,13 @@ int start(Program& p) {
 
   const auto data_dir =
       store::linux_app_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), app.context().identifier);
-  if (!setup_program(app, data_dir, p.args, p.proxies)) return 1;
-  p.set_up = true;
-  return 0;
+  return p.assembly->run_setup(data_dir) ? 0 : 1;
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
   static Program p;  // reached from the toolkit's callbacks until the process ends
-  p.args.assign(argv, argv + argc);
   if (!gtk::open_display()) {
     std::fprintf(stderr, "vemlo: no display to show the window on (is DISPLAY set?)\n");
     return 1;
@@ -82,19 +75,16 @@ int run(int argc, char** argv) {
   }
   g_set_application_name(context.product_name.c_str());
   p.desktop = std::make_unique<gtk::Desktop>(p.application, context.identifier, context.product_name);
-  p.app = std::make_unique<App>(std::move(context), *p.desktop, p.dialogs);
-  // Made here, on the main thread, before any worker asks it.
-  p.proxies = std::make_shared<const gtk::DesktopProxies>();
-  updater::Settings update_settings = shipped_update_settings(*p.app);
-  update_settings.stable.proxies = p.proxies;
-  p.app->set_updates(update_flow(*p.app, p.args, std::move(update_settings)));
+  p.assembly = std::make_unique<Assembly>(std::move(context), *p.desktop, p.dialogs,
+                                          std::make_shared<const gtk::DesktopProxies>(),
+                                          std::vector<std::string>(argv, argv + argc));
 
   // The first instance handles its own command line; a later start hands its
   // command line over here and ends.
   g_signal_connect(p.application, "command-line",
                    G_CALLBACK(+[](GApplication*, GApplicationCommandLine* cmd, gpointer) -> int {
                      if (g_application_command_line_get_is_remote(cmd)) {
-                       on_second_instance(*p.app);
+                       on_second_instance(*p.assembly->app);
                        return 0;
                      }
                      const int status = start(p);
@@ -103,7 +93,7 @@ int run(int argc, char** argv) {
                    }),
                    nullptr);
   g_signal_connect(p.application, "shutdown", G_CALLBACK(+[](GApplication*, gpointer) {
-                     if (p.set_up) on_run_event(*p.app, RunEvent::exit);
+                     if (p.assembly->set_up) on_run_event(*p.assembly->app, RunEvent::exit);
                    }),
                    nullptr);
   // The session's end (SIGTERM, SIGINT, SIGHUP) goes through the normal exit,
