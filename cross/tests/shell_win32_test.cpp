@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shell/assets.hpp"
-#include "shell/win32/desktop.hpp"
+#include "shell/win32/platform.hpp"
 #include "shell/win32/dialogs.hpp"
 #include "shell/win32/folders.hpp"
 #include "shell/win32/main_loop.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "shell/gtk/desktop.hpp"
+#include "shell/gtk/platform.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "shell/assembly.hpp"
-#include "shell/gtk/desktop.hpp"
+#include "shell/gtk/platform.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/minimized_rest.hpp"
 #include "shell/gtk/proxies.hpp"

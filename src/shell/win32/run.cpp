@@ -11,7 +11,7 @@
 #include "shell/assembly.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
-#include "shell/win32/desktop.hpp"
+#include "shell/win32/platform.hpp"
 #include "shell/win32/dialogs.hpp"
 #include "shell/win32/folders.hpp"
 #include "shell/win32/main_loop.hpp"

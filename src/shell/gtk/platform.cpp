@@ -1,4 +1,4 @@
-#include "shell/gtk/desktop.hpp"
+#include "shell/gtk/platform.hpp"
 
 #include <unistd.h>
 

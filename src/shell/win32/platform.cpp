@@ -1,4 +1,4 @@
-#include "shell/win32/desktop.hpp"
+#include "shell/win32/platform.hpp"
 
 #include <shellapi.h>
 
