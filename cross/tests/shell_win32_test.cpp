@@ -63,8 +63,8 @@ TEST(RunValue, WrittenReadBackAndRemoved) {
 // program, so it goes first, on the main thread, before the call returns.
 TEST(TrayIcon, TakenAwayFromAnotherThreadBeforeTheCallReturns) {
   ASSERT_TRUE(shell::win32::start_main_loop("vemlo shell test tray"));
-  shell::win32::Desktop desktop("vemlo shell test");
-  ASSERT_EQ(desktop.create_tray({shell::kTrayIconPng, shell::kTrayIconPngSize}, "vemlo"), "");
+  shell::win32::Win32Platform platform("vemlo shell test");
+  ASSERT_EQ(platform.create_tray({shell::kTrayIconPng, shell::kTrayIconPngSize}, "vemlo"), "");
   // Changing the icon's tooltip succeeds only while the notification area holds it.
   const auto shown = [] {
     NOTIFYICONDATAW d{};
@@ -77,9 +77,9 @@ TEST(TrayIcon, TakenAwayFromAnotherThreadBeforeTheCallReturns) {
   ASSERT_TRUE(shown());
   std::atomic<bool> shown_after{true};
   std::thread installer([&] {
-    desktop.remove_tray();
+    platform.remove_tray();
     shown_after = shown();
-    desktop.exit(0);
+    platform.exit(0);
   });
   // The main thread is busy a while before it serves the request.
   std::this_thread::sleep_for(300ms);

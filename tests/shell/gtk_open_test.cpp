@@ -54,12 +54,12 @@ TEST(GtkOpener, OnlyWebAddressesReachTheSystemsHandler) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
 
   {
-    shell::gtk::Desktop desktop(nullptr, "com.example.open-test", "Open test");
+    shell::gtk::GtkPlatform platform(nullptr, "com.example.open-test", "Open test");
     // Nobody runs the main loop here, so each opening happens within the call.
     for (const char* refused : {"mailto:someone@example.com", "ms-settings:privacy"}) {
-      desktop.open_url(refused);
+      platform.open_url(refused);
     }
-    desktop.open_url("https://vemlo.example/app/today");
+    platform.open_url("https://vemlo.example/app/today");
   }
   ASSERT_TRUE(support::eventually([&] { return !file_text(opened).empty(); }, 20s)) << "nothing was opened";
   // Time for a refused address's handler, had one started, to write as well.

@@ -26,7 +26,7 @@ namespace {
 // Everything the running program holds; lives until the process ends.
 struct Program {
   GtkApplication* application = nullptr;
-  std::unique_ptr<gtk::Desktop> desktop;
+  std::unique_ptr<gtk::GtkPlatform> platform;
   gtk::GtkDialogs dialogs;
   std::unique_ptr<Assembly> assembly;
   std::unique_ptr<gtk::Web> web;
@@ -51,8 +51,8 @@ int start(Program& p) {
         if (p.web->has_view()) return;
         p.window->put_view(p.web->create_view(close_window));
       });
-  p.desktop->attach(p.web.get(), p.window.get());
-  p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
+  p.platform->attach(p.web.get(), p.window.get());
+  p.platform->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
 
   const auto data_dir =
       store::linux_app_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), app.context().identifier);
@@ -74,8 +74,8 @@ int run(int argc, char** argv) {
     std::abort();
   }
   g_set_application_name(context.product_name.c_str());
-  p.desktop = std::make_unique<gtk::Desktop>(p.application, context.identifier, context.product_name);
-  p.assembly = std::make_unique<Assembly>(std::move(context), *p.desktop, p.dialogs,
+  p.platform = std::make_unique<gtk::GtkPlatform>(p.application, context.identifier, context.product_name);
+  p.assembly = std::make_unique<Assembly>(std::move(context), *p.platform, p.dialogs,
                                           std::make_shared<const gtk::DesktopProxies>(),
                                           std::vector<std::string>(argv, argv + argc));
 

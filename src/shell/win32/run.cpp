@@ -32,7 +32,7 @@ constexpr DWORD kHandOverStepMs = 100;
 
 // Everything the running program holds; lives until the process ends.
 struct Program {
-  std::unique_ptr<win32::Desktop> desktop;
+  std::unique_ptr<win32::Win32Platform> platform;
   win32::Win32Dialogs dialogs;
   std::unique_ptr<Assembly> assembly;
   std::unique_ptr<win32::Web> web;
@@ -75,7 +75,7 @@ int hand_over(const std::string& identifier, const std::vector<std::string>& arg
 // joined, the process ends under them.
 [[noreturn]] void finish(Program& p, int status) {
   if (p.assembly && p.assembly->set_up) on_run_event(*p.assembly->app, RunEvent::exit);
-  if (p.desktop) p.desktop->remove_tray();
+  if (p.platform) p.platform->remove_tray();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
@@ -106,8 +106,8 @@ int start(Program& p) {
   App& app = *p.assembly->app;
   p.web = std::make_unique<win32::Web>(app, [&app](const std::string& url) { app.platform().open_url(url); });
   p.window = std::make_unique<win32::MainWindow>(app.context().window, *p.web, [] { PostQuitMessage(0); });
-  p.desktop->attach(p.web.get(), p.window.get());
-  p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
+  p.platform->attach(p.web.get(), p.window.get());
+  p.platform->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
 
   return p.assembly->run_setup(win32::roaming_app_data_dir(app.context().identifier)) ? 0 : 1;
 }
@@ -119,7 +119,7 @@ int run() {
   std::vector<std::string> args = command_line();
   Context context = build_context();
   if (std::ranges::find(args, kUninstallArg) != args.end()) {
-    win32::Desktop(context.product_name).set_launch_at_login(false);
+    win32::Win32Platform(context.product_name).set_launch_at_login(false);
     return 0;
   }
 
@@ -133,14 +133,14 @@ int run() {
     std::fprintf(stderr, "error while building vemlo Desktop\n");
     std::abort();
   }
-  p.desktop = std::make_unique<win32::Desktop>(context.product_name);
+  p.platform = std::make_unique<win32::Win32Platform>(context.product_name);
   p.assembly =
-      std::make_unique<Assembly>(std::move(context), *p.desktop, p.dialogs, win32::system_proxies(), std::move(args));
+      std::make_unique<Assembly>(std::move(context), *p.platform, p.dialogs, win32::system_proxies(), std::move(args));
   win32::on_message([](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
     return program_message(p, message, wparam, lparam);
   });
   win32::on_message([](HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return p.desktop->handle(window, message, wparam, lparam);
+    return p.platform->handle(window, message, wparam, lparam);
   });
 
   if (const int status = start(p); status != 0) finish(p, status);
