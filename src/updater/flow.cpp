@@ -20,7 +20,7 @@ std::optional<Update> check_beta(const App& app) {
   if (!url::parse(app.settings.beta_endpoint)) panic("valid beta endpoint");
   Config config = app.settings.stable;
   config.endpoints = {app.settings.beta_endpoint};
-  auto beta = Updater::build(std::move(config));
+  auto beta = Facility::build(std::move(config));
   auto result = beta ? beta->check() : CheckResult(std::unexpected(beta.error()));
   if (!result) {
     app.error_line("vemlo: beta update check failed: " + result.error().message);
@@ -80,7 +80,7 @@ Result<bool> check_and_download(const App& app) {
     beta = guard->prefs.beta;
     app.engine.emit_if_changed(std::move(guard));
   }
-  auto stable = Updater::build(app.settings.stable);
+  auto stable = Facility::build(app.settings.stable);
   if (!stable) return std::unexpected(stable.error());
   auto stable_result = stable->check();
   std::optional<Update> beta_offer;
