@@ -21,15 +21,10 @@ install_child=$4
 work=$5
 shots=$6
 
-# shellcheck source=wine_desktop.sh
-. "$(dirname "$0")/wine_desktop.sh"
-wine_desktop "$work"
-
-# shellcheck source=update_checks.sh
-. "$(dirname "$0")/update_checks.sh"
+# shellcheck source=package_session.sh
+. "$(dirname "$0")/package_session.sh"
 
 # --- a first install, passively ---
-start=$(date +%s)
 check "msiexec /i PACKAGE /passive succeeds" msiexec_run installer-progress /i "$(winepath -w "$package")" /passive
 check "the program is in the user's programs folder" test -f "$program"
 check "the licences come with it" test -f "$program_dir/licenses/libsodium.copyright"
@@ -41,8 +36,7 @@ check "the uninstall entry names the publisher ($publisher)" test -n "$publisher
 check "a first install does not start the program" not program_running
 
 # --- the installed program starts ---
-(cd "$program_dir" && exec wine "$program") </dev/null >>"$work/program.log" 2>&1 &
-program_pid=$!
+run_program "$work/program.log"
 check "the installed program starts and shows its window" eventually window_shows
 sleep 1
 shot installed-program
@@ -56,10 +50,10 @@ check "its process ends with exit code 0" wait "$program_pid"
 mkdir -p "$data_dir/data/history"
 printf '{"marker":"queued"}' >"$data_dir/data/user-marker.json"
 printf '{"day":"2026-12-01"}' >"$data_dir/data/history/2026-12-01.json"
-(cd "$data_dir" && sha256sum data/user-marker.json data/history/2026-12-01.json) >"$work/data.sums"
+keep_data_sums data/user-marker.json data/history/2026-12-01.json
 wine "$(winepath -w "$token_tool")" store vt_msi_token </dev/null >/dev/null 2>&1 || echo "msi_test: the token was not stored" >&2
 data_and_token_stay() {
-  (cd "$data_dir" && sha256sum --quiet -c "$work/data.sums") && test -f "$data_dir/data/state.json" &&
+  data_untouched && test -f "$data_dir/data/state.json" &&
     [ "$(wine "$(winepath -w "$token_tool")" read </dev/null 2>/dev/null)" = vt_msi_token ]
 }
 # Start at login as the program wrote it (on by default), and another
@@ -124,5 +118,4 @@ check "start at login is gone with the program" test -z "$(run_value 'vemlo Desk
 check "another program's start at login stays" test "$(run_value 'Other Program')" = 'C:\other\other.exe'
 check "the data folder and the token survive the uninstall" data_and_token_stay
 
-echo "msi_test: $(($(date +%s) - start)) s after the prefix was made"
-[ "$failures" = 0 ] || { echo "msi_test: $failures checks failed" >&2; exit 1; }
+finish msi_test

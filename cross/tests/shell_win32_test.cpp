@@ -1,5 +1,5 @@
-// The Windows shell layer's own rules and facilities under Wine: which
-// addresses go to the shell, menu and tooltip texts, the Run value, the data
+// The Windows shell layer's own rules and facilities under Wine: menu and
+// tooltip texts, the Run value, the data
 // folder, the tray icon, the dialogs found by title and answered by their
 // buttons, and the program file as Windows and its package see it.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shell/assets.hpp"
-#include "shell/win32/desktop.hpp"
+#include "shell/win32/platform.hpp"
 #include "shell/win32/dialogs.hpp"
 #include "shell/win32/folders.hpp"
 #include "shell/win32/main_loop.hpp"
@@ -25,23 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(OpenableAddress, OnlyWebAddressesGoToTheShell) {
-  const std::pair<const char*, bool> cases[] = {
-      {"https://vemlo.app/today", true},
-      {"http://127.0.0.1:8080/", true},
-      {"HTTPS://VEMLO.APP", true},
-      {"file:///C:/Windows/System32/calc.exe", false},
-      {"C:\\Windows\\System32\\calc.exe", false},
-      {"calc.exe", false},
-      {"mailto:a@b.test", false},
-      {"ms-settings:privacy", false},
-      {"https:", false},
-      {" https://vemlo.app", false},
-      {"", false},
-  };
-  for (const auto& [url, openable] : cases) EXPECT_EQ(shell::win32::openable_address(url), openable) << url;
-}
 
 TEST(MenuText, AnAmpersandIsShownNotTakenAsAMnemonic) {
   EXPECT_EQ(shell::win32::menu_text("Now: Tom & Jerry"), L"Now: Tom && Jerry");
@@ -80,8 +63,8 @@ TEST(RunValue, WrittenReadBackAndRemoved) {
 // program, so it goes first, on the main thread, before the call returns.
 TEST(TrayIcon, TakenAwayFromAnotherThreadBeforeTheCallReturns) {
   ASSERT_TRUE(shell::win32::start_main_loop("vemlo shell test tray"));
-  shell::win32::Desktop desktop("vemlo shell test");
-  ASSERT_EQ(desktop.create_tray({shell::kTrayIconPng, shell::kTrayIconPngSize}, "vemlo"), "");
+  shell::win32::Win32Platform platform("vemlo shell test");
+  ASSERT_EQ(platform.create_tray({shell::kTrayIconPng, shell::kTrayIconPngSize}, "vemlo"), "");
   // Changing the icon's tooltip succeeds only while the notification area holds it.
   const auto shown = [] {
     NOTIFYICONDATAW d{};
@@ -94,9 +77,9 @@ TEST(TrayIcon, TakenAwayFromAnotherThreadBeforeTheCallReturns) {
   ASSERT_TRUE(shown());
   std::atomic<bool> shown_after{true};
   std::thread installer([&] {
-    desktop.remove_tray();
+    platform.remove_tray();
     shown_after = shown();
-    desktop.exit(0);
+    platform.exit(0);
   });
   // The main thread is busy a while before it serves the request.
   std::this_thread::sleep_for(300ms);

@@ -23,11 +23,8 @@ release=$6
 work=$7
 shots=$8
 
-# shellcheck source=wine_desktop.sh
-. "$(dirname "$0")/wine_desktop.sh"
-wine_desktop "$work"
-# shellcheck source=update_checks.sh
-. "$(dirname "$0")/update_checks.sh"
+# shellcheck source=package_session.sh
+. "$(dirname "$0")/package_session.sh"
 
 setting() { sed -n "s/^$2=//p" "$1/release-settings.txt"; }
 old_version=$(setting "$old_build" version)
@@ -99,24 +96,18 @@ if ! kill -0 "${pids[-1]}" 2>/dev/null; then
 fi
 
 # --- the installed program and the user's data ---
-start=$(date +%s)
 check "the $old_version package installs passively" msiexec_run install /i "$(winepath -w "$old_build/vemlo-desktop-$old_version-x86_64.msi")" /passive
 check "the uninstall entry names $old_version" test "$(arp_value DisplayVersion)" = "$old_version"
 day=2026-12-01
 wine "$(winepath -w "$helper")" data "$(winepath -w "$data_dir/data")" "$day" </dev/null >>"$work/helper.log" 2>&1 ||
   echo "update_test: the data was not written" >&2
-(cd "$data_dir" && sha256sum data/outbox.json "data/history/$day.json") >"$work/data.sums"
-data_untouched() { (cd "$data_dir" && sha256sum --quiet -c "$work/data.sums"); }
+keep_data_sums data/outbox.json "data/history/$day.json"
 install_listing() { (cd "$program_dir" && find . -printf '%p %s\n' | sort); }
 install_listing >"$work/installed.txt"
 # The program file's own version resource: its texts are UTF-16.
 file_version() { strings -el "$program" | grep -A1 -x ProductVersion | tail -n 1; }
 check "the installed program file is $old_version" test "$(file_version)" = "$old_version"
 
-run_program() {  # run_program LOG: starts the installed program; $program_pid
-  (cd "$program_dir" && exec wine "$program") </dev/null >>"$1" 2>&1 &
-  program_pid=$!
-}
 dialog_shows() { [ -n "$(xdotool search --onlyvisible --name '^Update available$' 2>/dev/null)" ]; }
 stays_put() {  # stays_put WHAT: nothing was installed, the program runs on
   check "$1: no \"Update available\"" not dialog_shows
@@ -189,5 +180,4 @@ check "newer release: no downloaded package is left in the install folder" \
   test -z "$(find "$program_dir" -name '*.msi')"
 end_program || true
 
-echo "update_test: $(($(date +%s) - start)) s after the prefix was made"
-[ "$failures" = 0 ] || { echo "update_test: $failures checks failed" >&2; exit 1; }
+finish update_test

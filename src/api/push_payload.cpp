@@ -26,7 +26,7 @@ std::optional<std::string> clipped(const std::optional<std::string>& s, std::siz
 WebContext private_web(const std::optional<WebContext>& web) {
   const auto parsed = web ? url::parse(web->url) : std::nullopt;
   const std::string host = parsed && !parsed->host.empty() ? parsed->host : std::string(kPrivateHostFallback);
-  return WebContext{.url = "https://" + host + "/"};
+  return WebContext{.url = private_page_url(host)};
 }
 
 void write_opt(json::Writer& w, std::string_view key, const std::optional<std::string>& s) { w.member_opt(key, s); }

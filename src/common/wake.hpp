@@ -1,6 +1,7 @@
 // The pause between a worker thread's passes: it ends when its time is up,
 // when someone wakes the thread, or at once when the thread is asked to stop,
-// so a stop never waits out a pause of an hour.
+// so a stop never waits out a pause of an hour. Each system's implementation
+// is a file of its own (wake_posix.cpp, wake_windows.cpp), picked in CMake.
 #pragma once
 
 #include <chrono>

@@ -1,8 +1,5 @@
 #include "shell/app.hpp"
 
-#include <system_error>
-#include <thread>
-
 #include "common/panic.hpp"
 #include "engine/core/snapshot.hpp"
 #include "shell/tray.hpp"
@@ -30,14 +27,6 @@ class AppHost final : public engine::Host {
 };
 
 }  // namespace
-
-void spawn_detached(std::function<void()> task) {
-  try {
-    std::thread(std::move(task)).detach();
-  } catch (const std::system_error&) {
-    panic("failed to spawn thread");
-  }
-}
 
 App::App(Context context, Platform& platform, Dialogs& dialogs, Spawn spawn)
     : context_(std::move(context)),

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/detached.hpp"
 #include "engine/core/shared.hpp"
 #include "shell/config.hpp"
 #include "shell/platform.hpp"
@@ -21,10 +22,9 @@ struct Snapshot;
 
 namespace shell {
 
-// Runs a task on a thread of its own that is never joined.
+// Runs a task on a thread of its own that is never joined: spawn_detached
+// in the program, the tests' own in tests.
 using Spawn = std::function<void(std::function<void()>)>;
-// A detached std::thread; a thread that cannot start is fatal.
-void spawn_detached(std::function<void()> task);
 
 inline constexpr std::string_view kChangedEvent = "vemlo:changed";
 

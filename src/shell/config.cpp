@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <sodium.h>
-
 #include "common/panic.hpp"
 #include "shell/assets.hpp"
 #include "updater/config.hpp"
@@ -93,14 +91,6 @@ std::string content_security_policy(const Context& ctx) {
     }
   }
   return out;
-}
-
-std::string sha256_source(std::string_view bytes) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  char b64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-  sodium_bin2base64(b64, sizeof b64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-  return "'sha256-" + std::string(b64) + "'";
 }
 
 }  // namespace shell

@@ -31,13 +31,11 @@ struct WindowConfig {
 // requests from memory only for addresses it would otherwise fetch, so there
 // the page lives at an https origin of its own on the .localhost domain, which
 // never leaves the computer.
-#ifdef _WIN32
-inline constexpr std::string_view kPageScheme = "https";
-inline constexpr std::string_view kPageHost = "vemlo-desktop.localhost";
-#else
-inline constexpr std::string_view kPageScheme = "vemlo";
-inline constexpr std::string_view kPageHost = "localhost";
-#endif
+// Each system's pair is in a file of its own, picked in CMake:
+// page_origin_posix.cpp ("vemlo", "localhost") and page_origin_windows.cpp
+// ("https", "vemlo-desktop.localhost").
+extern const std::string_view kPageScheme;
+extern const std::string_view kPageHost;
 
 // The window's page at that origin: "vemlo://localhost/index.html" (on
 // Windows "https://vemlo-desktop.localhost/index.html").
@@ -79,8 +77,5 @@ struct Context {
 // The Content-Security-Policy header: the directives in order, the script
 // hash sources appended to script-src.
 [[nodiscard]] std::string content_security_policy(const Context& ctx);
-
-// "'sha256-<base64>'" over the bytes.
-[[nodiscard]] std::string sha256_source(std::string_view bytes);
 
 }  // namespace shell

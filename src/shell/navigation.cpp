@@ -2,6 +2,7 @@
 
 #include "shell/config.hpp"
 #include "url/url.hpp"
+#include "url/web_address.hpp"
 
 namespace shell {
 
@@ -19,8 +20,9 @@ Navigation decide_navigation(std::string_view address, bool new_window) {
     // Where the page's origin is itself a web address, a window of its own
     // would show the browser an address only the shell can answer.
     if (is_page_address(address)) return Navigation::refuse;
-    const auto u = url::parse(address);
-    const bool web = u && (u->scheme == "http" || u->scheme == "https");
+    // The view reports addresses as the URL standard writes them; one it
+    // cannot read goes nowhere.
+    const bool web = url::is_web_address(address, url::SchemeCase::any) && url::parse(address);
     return web ? Navigation::open_in_browser : Navigation::refuse;
   }
   return is_page_address(address) ? Navigation::allow : Navigation::refuse;

@@ -65,14 +65,7 @@ struct Workers {
   std::function<void(engine::Shared)> agents;
   std::function<void(engine::Shared)> server;
 };
-// The real ones: the system's credential store and the program's threads.
-[[nodiscard]] Workers program_workers();
-// The program's own set-up: the process environment, the real workers and
-// the desktop's proxy settings (none: the environment's). On failure the
-// error goes to standard error and the result is false.
-[[nodiscard]] bool setup_program(App& app, std::optional<std::filesystem::path> app_data_dir,
-                                 std::vector<std::string> args,
-                                 std::shared_ptr<const net::ProxyResolver> proxies = nullptr);
+// The program's own are in workers.hpp; the start-up joins them in assembly.hpp.
 
 // The set-up hook: runs once on the main loop. An error when the data folder
 // cannot be resolved or the tray cannot be made.

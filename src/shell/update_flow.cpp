@@ -12,18 +12,19 @@ namespace shell {
 
 namespace {
 
-class Flow final : public Updates {
+// The update flow as the shell's Updates.
+class FlowUpdates final : public Updates {
  public:
-  Flow(App& app, std::vector<std::string> args, updater::Settings settings)
+  FlowUpdates(App& app, std::vector<std::string> args, updater::Settings settings)
       : app_(app), args_(std::move(args)), settings_(std::move(settings)) {}
   // The program never ends the periodic thread; tests do, by dropping the flow.
-  ~Flow() override { stop_.request_stop(); }
+  ~FlowUpdates() override { stop_.request_stop(); }
 
   void start() override {
-    auto flow = std::make_shared<const updater::App>(app_.shared_or_panic(),
-                                                     std::make_shared<UpdateShell>(app_, args_),
-                                                     std::make_shared<updater::Pending>(),
-                                                     std::make_shared<updater::Wake>(), settings_);
+    auto flow = std::make_shared<const updater::Flow>(app_.shared_or_panic(),
+                                                      std::make_shared<UpdateShell>(app_, args_),
+                                                      std::make_shared<updater::Pending>(),
+                                                      std::make_shared<updater::Wake>(), settings_);
     {
       std::lock_guard lock(mutex_);
       flow_ = flow;
@@ -45,7 +46,7 @@ class Flow final : public Updates {
   }
 
  private:
-  std::shared_ptr<const updater::App> flow() const {
+  std::shared_ptr<const updater::Flow> flow() const {
     std::lock_guard lock(mutex_);
     return flow_;
   }
@@ -54,7 +55,7 @@ class Flow final : public Updates {
   std::vector<std::string> args_;
   updater::Settings settings_;
   mutable std::mutex mutex_;
-  std::shared_ptr<const updater::App> flow_;
+  std::shared_ptr<const updater::Flow> flow_;
   std::stop_source stop_;
 };
 
@@ -83,7 +84,7 @@ void UpdateShell::restart() {
 void UpdateShell::before_exit() { app_.platform().remove_tray(); }
 
 std::shared_ptr<Updates> update_flow(App& app, std::vector<std::string> args, updater::Settings settings) {
-  return std::make_shared<Flow>(app, std::move(args), std::move(settings));
+  return std::make_shared<FlowUpdates>(app, std::move(args), std::move(settings));
 }
 
 updater::Settings shipped_update_settings(const App& app) {

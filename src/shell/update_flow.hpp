@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/updates.hpp"
-#include "updater/app.hpp"
+#include "updater/flow.hpp"
 
 namespace shell {
 

@@ -194,18 +194,9 @@ bool is_day_key(std::string_view text) {
 }
 
 std::optional<std::vector<Span>> parse_spans(std::string_view text) {
-  json::Document doc;
-  auto root = parse_stored(doc, text);
-  if (!root) return std::nullopt;
-  auto spans = de_spans(**root);
+  auto spans = read_stored(text, de_spans);
   if (!spans) return std::nullopt;
   return std::move(*spans);
-}
-
-std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path) {
-  const auto text = read_file(path);
-  if (!text) return std::nullopt;
-  return parse_spans(*text);
 }
 
 std::optional<Span> open_span_view(const std::optional<Span>& running) {

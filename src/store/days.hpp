@@ -46,9 +46,6 @@ bool is_day_key(std::string_view text);
 // else; one bad element makes the whole text count.
 std::optional<std::vector<Span>> parse_spans(std::string_view text);
 
-// A day file read and parsed; none when it cannot be read or parsed.
-std::optional<std::vector<Span>> read_spans(const std::filesystem::path& path);
-
 // The running span as far as it already counts as tracked: a copy once it has
 // lasted the minimum span length, else none.
 std::optional<Span> open_span_view(const std::optional<Span>& running);

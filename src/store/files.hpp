@@ -62,6 +62,15 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 // Parses a stored document: white space around the root only, nesting at most
 // kMaxNesting deep.
 json::Result<const json::Value*> parse_stored(json::Document& doc, std::string_view text);
+// A stored document read whole as one record (or list of records): parsed as
+// above, then read by `read` at its root. The error is the first fault found.
+template <class T>
+json::Result<T> read_stored(std::string_view text, json::Result<T> (*read)(const json::Value&)) {
+  json::Document doc;
+  auto root = parse_stored(doc, text);
+  if (!root) return std::unexpected(std::move(root.error()));
+  return read(**root);
+}
 
 // Writes the bytes to "<target without .json>.json.tmp" and renames that over
 // the target, so the target always holds either its old or its new content;

@@ -2,16 +2,17 @@
 #include <io.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <system_error>
 
 #include "common/long_path.hpp"
 #include "common/reparse.hpp"
 #include "store/platform.hpp"
 #include "store/platform_windows.hpp"
+#include "win/file.hpp"
 #include "win/handle.hpp"
 #include "win/wide.hpp"
 
@@ -27,8 +28,6 @@ constexpr std::int64_t kTicksPerSecond = 10'000'000;
 // The years SYSTEMTIME and the time-zone calls know.
 constexpr std::int64_t kFirstYear = 1601;
 constexpr std::int64_t kLastYear = 30'827;
-// WriteFile takes a DWORD count; larger texts go in pieces of this size.
-constexpr std::size_t kWritePiece = std::size_t{1} << 30;
 // An antivirus or indexer that has just opened the target holds it for a
 // moment: the replace is tried again for about this long before it fails.
 constexpr int kReplaceAttempts = 6;
@@ -146,24 +145,10 @@ std::FILE* open_for_reading(const fs::path& path) {
 }
 
 bool write_new_file(const fs::path& path, std::string_view bytes) {
-  const std::wstring name = common::extended_length_path(path);
-  // CREATE_NEW fails on whatever stands at the name; with the reparse-point
-  // flag a link there counts as standing there, dangling or not.
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool written = true;
-  for (std::size_t done = 0; written && done < bytes.size();) {
-    const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, kWritePiece));
-    DWORD n = 0;
-    written = WriteFile(file, bytes.data() + done, piece, &n, nullptr) && n > 0;
-    done += n;
-  }
-  const bool closed = CloseHandle(file) != 0;
-  if (written && closed) return true;
-  // On a full disk a partial file would only hold the space the next write needs.
-  DeleteFileW(name.c_str());
-  return false;
+  // With the reparse-point flag a link at the name counts as standing there,
+  // dangling or not.
+  return win::write_new_file(common::extended_length_path(path), std::as_bytes(std::span(bytes)), FILE_SHARE_READ,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 bool replace_file(const fs::path& from, const fs::path& to) {

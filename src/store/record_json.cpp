@@ -78,21 +78,11 @@ const Field<Session> kSessionFields[] = {
     {"spans", Presence::required, json::nested<Session, &Session::spans, de_session_span>},
 };
 
-template <class T, std::size_t N>
-int field_index(const Field<T> (&fields)[N], std::string_view name) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (fields[i].name == name) return static_cast<int>(i);
-  return static_cast<int>(N);
-}
-
 bool code_empty(const CodeInfo& c) { return !c.repo && !c.remote && !c.branch && !c.path; }
 
 }  // namespace
 
 std::string_view kind_text(SpanKind kind) { return kKindTexts[static_cast<std::size_t>(kind)]; }
-
-int de_web_context_field(std::string_view name) { return field_index(kWebContextFields, name); }
-int de_web_item_field(std::string_view name) { return field_index(kWebItemFields, name); }
 
 Result<SpanKind> de_span_kind(const Value& v) {
   auto by_text = [](std::string_view text) -> std::optional<SpanKind> {

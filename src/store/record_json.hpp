@@ -38,8 +38,4 @@ json::Result<std::vector<SessionSpan>> de_session_span(const json::Value& v);
 json::Result<Session> de_session(const json::Value& v);
 json::Result<std::vector<Session>> de_sessions(const json::Value& v);
 
-// Index of the field a member name selects; the field count for any other name.
-int de_web_context_field(std::string_view name);  // url 0 ... item 7, else 8
-int de_web_item_field(std::string_view name);     // type 0, key 1, title 2, else 3
-
 }  // namespace store

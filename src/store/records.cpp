@@ -1,5 +1,7 @@
 #include "store/records.hpp"
 
+std::string private_page_url(std::string_view host) { return "https://" + std::string(host) + "/"; }
+
 void AppContext::merge(const AppContext& other) {
   if (other.category) category = other.category;
   if (other.web) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class SpanKind : std::uint8_t { app = 0, meeting = 1, web = 2, code = 3 };
@@ -27,6 +28,10 @@ struct WebContext {
   std::optional<WebItem> item;
   bool operator==(const WebContext&) const = default;
 };
+
+// The address a private page keeps: its host's origin alone ("https://" host
+// "/"), so that neither the history nor the account learns the page.
+[[nodiscard]] std::string private_page_url(std::string_view host);
 
 struct CodeInfo {
   std::optional<std::string> repo;

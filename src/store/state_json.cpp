@@ -124,12 +124,7 @@ Result<std::optional<TrackerSettings>> de_tracker_settings(const Value& v) {
 Result<SyncStatus> de_sync_status(const Value& v) { return json::read_record(v, "SyncStatus", kSyncFields); }
 Result<State> de_state(const Value& v) { return json::read_record(v, "State", kStateFields); }
 
-Result<State> parse_state(std::string_view text) {
-  json::Document doc;
-  auto root = parse_stored(doc, text);
-  if (!root) return std::unexpected(std::move(root.error()));
-  return de_state(**root);
-}
+Result<State> parse_state(std::string_view text) { return read_stored(text, de_state); }
 
 // ---- writing -------------------------------------------------------------
 

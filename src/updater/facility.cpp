@@ -27,14 +27,14 @@ std::string fill_endpoint(std::string endpoint, const std::string& target, const
   return endpoint;
 }
 
-Result<Updater> Updater::build(Config config) {
+Result<Facility> Facility::build(Config config) {
   if (config.endpoints.empty()) return fail("no update endpoint is configured");
   auto current = parse_version(config.current_version);
   if (!current) return fail("the running version \"" + config.current_version + "\" is no semantic version");
-  return Updater(std::move(config), std::move(*current));
+  return Facility(std::move(config), std::move(*current));
 }
 
-Result<std::optional<Update>> Updater::check() const {
+Result<std::optional<Update>> Facility::check() const {
   Error last;
   for (const auto& endpoint : config_.endpoints) {
     auto r = check_endpoint(fill_endpoint(endpoint, config_.target, config_.arch));
@@ -44,7 +44,7 @@ Result<std::optional<Update>> Updater::check() const {
   return std::unexpected(std::move(last));
 }
 
-Result<std::optional<Update>> Updater::check_endpoint(const std::string& endpoint) const {
+Result<std::optional<Update>> Facility::check_endpoint(const std::string& endpoint) const {
   auto response = get({.url = endpoint,
                        .accept = "application/json",
                        .max_bytes = kMaxManifestBytes,
@@ -72,7 +72,7 @@ Result<std::optional<Update>> Updater::check_endpoint(const std::string& endpoin
   });
 }
 
-Result<Bytes> Updater::download(const Update& update) const {
+Result<Bytes> Facility::download(const Update& update) const {
   auto response = get({.url = update.url,
                        .accept = "application/octet-stream",
                        .max_bytes = kMaxPackageBytes,
@@ -85,7 +85,7 @@ Result<Bytes> Updater::download(const Update& update) const {
   return std::move(response->body);
 }
 
-Result<void> Updater::verify(const Update& update, std::span<const unsigned char> bytes) const {
+Result<void> Facility::verify(const Update& update, std::span<const unsigned char> bytes) const {
   return verify_minisign(bytes, update.signature, config_.public_key);
 }
 

@@ -41,10 +41,11 @@ using Bytes = std::vector<unsigned char>;
 // Packages are refused beyond this size.
 inline constexpr std::size_t kMaxPackageBytes = std::size_t{512} * 1024 * 1024;
 
-class Updater {
+// Built for one channel's endpoints (the stable channel's, or the beta's).
+class Facility {
  public:
   // Fails on an empty endpoint list or a running version that is no version.
-  [[nodiscard]] static Result<Updater> build(Config config);
+  [[nodiscard]] static Result<Facility> build(Config config);
 
   // None when the release file offers nothing newer than the running version.
   [[nodiscard]] Result<std::optional<Update>> check() const;
@@ -55,7 +56,7 @@ class Updater {
   [[nodiscard]] Result<void> verify(const Update& update, std::span<const unsigned char> bytes) const;
 
  private:
-  explicit Updater(Config config, Version current) : config_(std::move(config)), current_(std::move(current)) {}
+  explicit Facility(Config config, Version current) : config_(std::move(config)), current_(std::move(current)) {}
 
   [[nodiscard]] Result<std::optional<Update>> check_endpoint(const std::string& endpoint) const;
 

@@ -1,9 +1,8 @@
 #include "updater/flow.hpp"
 
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
+#include "common/detached.hpp"
 #include "common/panic.hpp"
 #include "engine/core/snapshot.hpp"
 #include "updater/choice.hpp"
@@ -17,25 +16,17 @@ namespace updater {
 namespace {
 
 // The beta channel asked on its own; a failure only costs the beta side.
-std::optional<Update> check_beta(const App& app) {
-  if (!url::parse(app.settings.beta_endpoint)) panic("valid beta endpoint");
-  Config config = app.settings.stable;
-  config.endpoints = {app.settings.beta_endpoint};
-  auto beta = Updater::build(std::move(config));
+std::optional<Update> check_beta(const Flow& flow) {
+  if (!url::parse(flow.settings.beta_endpoint)) panic("valid beta endpoint");
+  Config config = flow.settings.stable;
+  config.endpoints = {flow.settings.beta_endpoint};
+  auto beta = Facility::build(std::move(config));
   auto result = beta ? beta->check() : CheckResult(std::unexpected(beta.error()));
   if (!result) {
-    app.error_line("vemlo: beta update check failed: " + result.error().message);
+    flow.error_line("vemlo: beta update check failed: " + result.error().message);
     return std::nullopt;
   }
   return std::move(*result);
-}
-
-void spawn(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error&) {
-    panic("failed to spawn thread");
-  }
 }
 
 }  // namespace
@@ -56,8 +47,8 @@ Settings shipped_settings(std::string product_name, std::string running_version)
   };
 }
 
-App::App(engine::Shared engine_, std::shared_ptr<Shell> shell_, std::shared_ptr<Pending> pending_,
-         std::shared_ptr<Wake> wake_, Settings settings_)
+Flow::Flow(engine::Shared engine_, std::shared_ptr<Shell> shell_, std::shared_ptr<Pending> pending_,
+           std::shared_ptr<Wake> wake_, Settings settings_)
     : engine(std::move(engine_)),
       shell(std::move(shell_)),
       pending(std::move(pending_)),
@@ -73,27 +64,27 @@ App::App(engine::Shared engine_, std::shared_ptr<Shell> shell_, std::shared_ptr<
   };
 }
 
-void run_periodic(const App& app, std::stop_token stop) {
+void run_periodic(const Flow& flow, std::stop_token stop) {
   while (!stop.stop_requested()) {
-    if (!app.pending->holds()) {
-      if (auto r = check_and_download(app); !r) app.error_line("vemlo: update check failed: " + r.error().message);
+    if (!flow.pending->holds()) {
+      if (auto r = check_and_download(flow); !r) flow.error_line("vemlo: update check failed: " + r.error().message);
     }
-    app.wake->wait(stop, kCheckInterval);
+    flow.wake->wait(stop, kCheckInterval);
   }
 }
 
-Result<bool> check_and_download(const App& app) {
+Result<bool> check_and_download(const Flow& flow) {
   bool beta = false;
   {
-    auto guard = app.engine.lock();
+    auto guard = flow.engine.lock();
     beta = guard->prefs.beta;
-    app.engine.emit_if_changed(std::move(guard));
+    flow.engine.emit_if_changed(std::move(guard));
   }
-  auto stable = Updater::build(app.settings.stable);
+  auto stable = Facility::build(flow.settings.stable);
   if (!stable) return std::unexpected(stable.error());
   auto stable_result = stable->check();
   std::optional<Update> beta_offer;
-  if (beta) beta_offer = check_beta(app);
+  if (beta) beta_offer = check_beta(flow);
 
   auto taken = choose(std::move(stable_result), std::move(beta_offer));
   if (!taken) return std::unexpected(taken.error());
@@ -102,70 +93,71 @@ Result<bool> check_and_download(const App& app) {
   auto bytes = stable->download(update);
   if (!bytes) return std::unexpected(bytes.error());
   const std::string version = update.version;
-  app.pending->put(Held{std::move(update), std::move(*bytes)});
-  app.shell->refresh_tray();
-  prompt_restart(app, version);
+  flow.pending->put(Held{std::move(update), std::move(*bytes)});
+  flow.shell->refresh_tray();
+  prompt_restart(flow, version);
   return true;
 }
 
-void prompt_restart(const App& app, const std::string& version) {
+void prompt_restart(const Flow& flow, const std::string& version) {
   Shell::Question q{
       .title = "Update available",
-      .text = app.settings.product_name + " " + version +
+      .text = flow.settings.product_name + " " + version +
               " is ready. Restart now to update? Tracking goes on right after the restart.",
       .confirm = "Restart now",
       .cancel = "Later",
   };
-  app.shell->ask(q, [app](bool confirmed) {
-    if (confirmed) install_pending(app);
+  flow.shell->ask(q, [flow](bool confirmed) {
+    if (confirmed) install_pending(flow);
   });
 }
 
-void install_pending(const App& app) {
-  auto held = app.pending->take();
+void install_pending(const Flow& flow) {
+  auto held = flow.pending->take();
   if (!held) return;
-  engine::stop(app.engine);
-  auto done = verify_minisign(held->bytes, held->update.signature, app.settings.stable.public_key);
-  if (done) done = app.install(held->bytes);
+  engine::stop(flow.engine);
+  auto done = verify_minisign(held->bytes, held->update.signature, flow.settings.stable.public_key);
+  if (done) done = flow.install(held->bytes);
   if (done) {
-    app.shell->restart();
+    flow.shell->restart();
     return;
   }
   const std::string& why = done.error().message;
-  app.error_line("vemlo: update install failed: " + why);
+  flow.error_line("vemlo: update install failed: " + why);
   held.reset();
   // The tray must not go on offering an update that is gone.
-  app.shell->refresh_tray();
-  app.shell->message("Update failed", "The update could not be installed: " + why +
+  flow.shell->refresh_tray();
+  flow.shell->message("Update failed", "The update could not be installed: " + why +
                                           "\n\nvemlo keeps running. You can also download the new version from " +
                                           std::string(kWebDomain) + ".");
 }
 
-void check_now(const App& app) {
-  auto r = check_and_download(app);
+void check_now(const Flow& flow) {
+  auto r = check_and_download(flow);
   if (!r) {
-    app.error_line("vemlo: update check failed: " + r.error().message);
-    show_message(app, "Could not check for updates: " + r.error().message);
+    flow.error_line("vemlo: update check failed: " + r.error().message);
+    show_message(flow, "Could not check for updates: " + r.error().message);
   } else if (!*r) {
-    show_message(app, app.settings.product_name + " " + app.settings.stable.current_version + " is the newest version.");
+    show_message(flow,
+                 flow.settings.product_name + " " + flow.settings.stable.current_version + " is the newest version.");
   }
 }
 
-void show_message(const App& app, const std::string& text) { app.shell->message("Check for updates", text); }
+void show_message(const Flow& flow, const std::string& text) { flow.shell->message("Check for updates", text); }
 
 std::optional<std::string> pending_version(const Pending& pending) { return pending.version(); }
 
-void beta_changed(const App& app, bool enabled) {
-  if (!enabled && app.pending->drop_prerelease()) app.shell->refresh_tray();
-  app.wake->wake();
+void beta_changed(const Flow& flow, bool enabled) {
+  if (!enabled && flow.pending->drop_prerelease()) flow.shell->refresh_tray();
+  flow.wake->wake();
 }
 
-void check_updates(const App& app) {
-  if (auto version = pending_version(*app.pending)) {
-    prompt_restart(app, *version);
+void check_updates(const Flow& flow) {
+  if (auto version = pending_version(*flow.pending)) {
+    prompt_restart(flow, *version);
     return;
   }
-  spawn([app] { check_now(app); });
+  spawn_detached([flow] { check_now(flow); });
 }
 
 }  // namespace updater

@@ -1,7 +1,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "updater/install_windows.hpp"
 #include "updater/program_file.hpp"
 #include "win/error_text.hpp"
+#include "win/file.hpp"
 #include "win/handle.hpp"
 #include "win/wide.hpp"
 
@@ -50,24 +50,9 @@ Result<std::wstring> write_installer(const std::wstring& folder, std::span<const
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::wstring path = folder + kInstallerPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(GetTickCount64() + attempt) + kInstallerExtension;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    if (!win::write_new_file(path, std::as_bytes(package), 0, FILE_ATTRIBUTE_NORMAL)) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return fail("cannot write the installer: " + last_error_text(GetLastError()));
-    }
-    bool ok = true;
-    std::size_t at = 0;
-    while (ok && at < package.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(package.size() - at, 1u << 30));
-      DWORD written = 0;
-      ok = WriteFile(file, package.data() + at, chunk, &written, nullptr) && written > 0;
-      at += written;
-    }
-    const DWORD err = GetLastError();
-    ok = CloseHandle(file) && ok;
-    if (!ok) {
-      DeleteFileW(path.c_str());
-      return fail("cannot write the installer: " + last_error_text(err));
     }
     return path;
   }

@@ -30,7 +30,10 @@ class ScriptHost {
   std::optional<std::string> detect(std::string_view url, std::string_view title);
 
   State state() const { return state_; }
-  // How often the script was evaluated: 0 before the first call, then 1.
+  // How often the script was evaluated: 0 before the first call, then 1. A
+  // seam for the tests, which prove by it that a host evaluates the script
+  // once and never again, not even after a failed call; the program itself
+  // never asks.
   int evaluations() const { return evaluations_; }
 
  private:

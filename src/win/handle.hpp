@@ -32,16 +32,23 @@ class BasicHandle {
     if (*this) Close::close(handle_);
     handle_ = handle;
   }
+  // Closes it now, for a caller that must know the close succeeded (a file's
+  // last writes can fail only there). False, with the system's error, when
+  // it did not; an owner of none closes nothing and fails.
+  [[nodiscard]] bool close() {
+    if (!*this) return false;
+    return Close::close(release());
+  }
 
  private:
   HANDLE handle_ = nullptr;
 };
 
 struct CloseKernelObject {
-  static void close(HANDLE handle) { CloseHandle(handle); }
+  static bool close(HANDLE handle) { return CloseHandle(handle) != 0; }
 };
 struct CloseFind {
-  static void close(HANDLE handle) { FindClose(handle); }
+  static bool close(HANDLE handle) { return FindClose(handle) != 0; }
 };
 
 // Files, processes, threads, events, mutexes: what CloseHandle ends.

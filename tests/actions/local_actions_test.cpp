@@ -149,7 +149,7 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
        A::SetAgentContext{false},
        [](const engine::Engine& e, std::int64_t) {
          EXPECT_FALSE(e.prefs.agentContext);
-         EXPECT_FALSE(e.agent_sessions);
+         EXPECT_TRUE(e.agent_sessions.empty());
        },
        {kChanged}, true},
       {"agent context on keeps them",
@@ -160,8 +160,7 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
        A::SetAgentContext{true},
        [](const engine::Engine& e, std::int64_t) {
          EXPECT_TRUE(e.prefs.agentContext);
-         ASSERT_TRUE(e.agent_sessions);
-         EXPECT_EQ(e.agent_sessions->size(), 1u);
+         EXPECT_EQ(e.agent_sessions.size(), 1u);
        },
        {kChanged}, true},
       {"check for updates only asks the shell", nullptr, A::CheckUpdates{},

@@ -13,6 +13,7 @@
 #include "engine/core/tick.hpp"
 #include "store/days.hpp"
 #include "store/files.hpp"
+#include "support/day_files.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
@@ -80,7 +81,7 @@ class Pause : public ::testing::Test {
   }
 
   std::vector<Filed> day_file() {
-    const auto spans = store::read_spans(store::day_file(shared_.lock()->history_dir, store::day_key(kT0)));
+    const auto spans = support::read_spans(store::day_file(shared_.lock()->history_dir, store::day_key(kT0)));
     std::vector<Filed> out;
     if (spans)
       for (const auto& s : *spans) out.push_back({s.subject, s.startedAt, s.endedAt});

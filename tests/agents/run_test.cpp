@@ -30,7 +30,7 @@ class RunOnceTest : public ::testing::Test {
 
   std::vector<AgentSession> stored(const engine::Shared& shared) {
     const auto guard = shared.lock();
-    return guard->agent_sessions ? *guard->agent_sessions : std::vector<AgentSession>{};
+    return guard->agent_sessions;
   }
 
   agents_test::TempDir dir;

@@ -2,13 +2,11 @@
 // server.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "common/version.hpp"
+#include "support/shell_command.hpp"
 #include "support/test_server.hpp"
 
 namespace {
@@ -16,29 +14,13 @@ namespace {
 using support::Reply;
 using support::SeenRequest;
 
-struct ProbeRun {
-  int status = -1;
-  std::string out;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using ProbeRun = support::ShellRun;
 
 ProbeRun probe(const std::string& base, const std::string& args) {
   const char* build = std::getenv("VEMLO_BUILD_DIR");
   EXPECT_NE(build, nullptr);
-  const std::string cmd = "VEMLO_BASE_URL=" + quoted(base) + " " + std::string(build) + "/tests/api_probe " + args + " 2>/dev/null";
-  ProbeRun r;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = WEXITSTATUS(::pclose(p));
-  }
-  return r;
+  return support::run_shell("VEMLO_BASE_URL=" + support::shell_quoted(base) + " " + std::string(build) +
+                            "/tests/api_probe " + args + " 2>/dev/null");
 }
 
 TEST(ApiProbe, PrintsTheAnswerSortedAndCompact) {

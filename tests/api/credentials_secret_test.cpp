@@ -2,43 +2,25 @@
 // and against secret-tool, the store's own command-line client.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "api/credentials.hpp"
 #include "keyring_session.hpp"
+#include "support/shell_command.hpp"
 
 namespace {
 
-struct Command {
-  int status = -1;
-  std::string out;
-};
+using Command = support::ShellRun;
+using support::shell_quoted;
 
-Command shell(const std::string& cmd) {
-  Command r;
-  if (FILE* p = ::popen((cmd + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = WEXITSTATUS(::pclose(p));
-  }
-  return r;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+// secret-tool's complaints are not what these tests check.
+Command shell(const std::string& cmd) { return support::run_shell(cmd + " 2>/dev/null"); }
 
 const std::string kAttributes = "service 'vemlo Desktop' username device-token";
 
 Command lookup() { return shell("secret-tool lookup " + kAttributes); }
 void tool_store(const std::string& secret) {
-  ASSERT_EQ(shell("printf %s " + quoted(secret) + " | secret-tool store --label=x " + kAttributes).status, 0);
+  ASSERT_EQ(shell("printf %s " + shell_quoted(secret) + " | secret-tool store --label=x " + kAttributes).status, 0);
 }
 
 class SecretService : public ::testing::Test {

@@ -26,7 +26,7 @@ TEST(EngineRecord, StartsWithAChangeDueAndEverythingElseEmpty) {
   EXPECT_FALSE(e.away);
   EXPECT_FALSE(e.own_window);
   EXPECT_FALSE(e.last_observation);
-  EXPECT_FALSE(e.agent_sessions);
+  EXPECT_TRUE(e.agent_sessions.empty());
   EXPECT_FALSE(e.projects);
   EXPECT_TRUE(e.browser_access.empty());
   EXPECT_EQ(e.last_save_at, 0);
@@ -90,24 +90,6 @@ TEST(EngineRecord, BrowserAccessTexts) {
   EXPECT_EQ(browser_access_text(BrowserAccess::not_asked), "not-asked");
   EXPECT_EQ(browser_access_text(BrowserAccess::denied), "denied");
   EXPECT_EQ(browser_access_text(BrowserAccess::unsupported), "unsupported");
-}
-
-TEST(Boxed, CopiesAreIndependentAndResetEmpties) {
-  engine::Boxed<std::vector<int>> a;
-  EXPECT_FALSE(a.has_value());
-  a = std::vector<int>{1, 2};
-  engine::Boxed<std::vector<int>> b = a;
-  b->push_back(3);
-  EXPECT_EQ(a->size(), 2u);
-  EXPECT_EQ(b->size(), 3u);
-  engine::Boxed<std::vector<int>> c = std::move(b);
-  EXPECT_FALSE(b.has_value());
-  EXPECT_EQ(c->size(), 3u);
-  c = a;
-  EXPECT_EQ(*c, (std::vector<int>{1, 2}));
-  c.reset();
-  EXPECT_FALSE(c);
-  EXPECT_TRUE(a);
 }
 
 TEST(Shared, ClonesShareOneRecord) {

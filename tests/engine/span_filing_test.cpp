@@ -10,6 +10,7 @@
 #include "engine/core/store_filing.hpp"
 #include "store/record_json.hpp"
 #include "store/limits.hpp"
+#include "support/day_files.hpp"
 #include "support/spans.hpp"
 #include "support/engine.hpp"
 #include "support/temp_dir.hpp"
@@ -143,7 +144,7 @@ TEST_F(Filing, FilesUnderTheDayTheSpanStartedAndSaves) {
   EXPECT_TRUE(store::day(e_, "2026-03-08").empty());
   EXPECT_TRUE(e_.dirty_days.empty());  // saved
   EXPECT_FALSE(e_.state_dirty);
-  EXPECT_EQ(store::read_spans(store::day_file(e_.history_dir, "2026-03-07")), std::vector<Span>{s});
+  EXPECT_EQ(support::read_spans(store::day_file(e_.history_dir, "2026-03-07")), std::vector<Span>{s});
   EXPECT_EQ(store::load_state(e_.data_dir, now_ms()).sessions.open.size(), 1u);
 }
 
@@ -207,7 +208,7 @@ TEST_F(Filing, ADayFileOutOfOrderIsPutInOrderOnceAndFilingInsertsInPlace) {
   store::record_span(e_, span("first", t - 900'000, t - 840'000), t + 360'000);
   store::record_span(e_, span("q", t, t + 30'000), t + 360'000);  // again: after p, which started as early
   EXPECT_EQ(ids_of(store::day(e_, "2026-03-08")), (Ids{"first", "early", "p", "q", "mid", "late"}));
-  EXPECT_EQ(ids_of(*store::read_spans(store::day_file(e_.history_dir, "2026-03-08"))),
+  EXPECT_EQ(ids_of(*support::read_spans(store::day_file(e_.history_dir, "2026-03-08"))),
             (Ids{"first", "early", "p", "q", "mid", "late"}));
 }
 

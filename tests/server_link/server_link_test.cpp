@@ -309,52 +309,37 @@ TEST(RecordApiError, UnauthorizedAnswerFromTheServer) {
   EXPECT_EQ(g->sync.lastError, engine::kSignedOut);
 }
 
-// Server addresses must write the scheme in lower case; the application's
-// base address may write it in any case, as the URL standard reads it.
-TEST(OpenWebUrl, OpensOnlyHttpAndHttps) {
+// The opener asks the one rule (its table is url's) and hands the address on
+// unchanged: server addresses with a lower-case scheme only, unless the caller
+// reads the scheme in any case.
+TEST(OpenWebUrl, OpensWhatTheRuleAcceptsUnchanged) {
   struct Case {
     const char* url;
-    bool opens_lower;  // with SchemeCase::lower
-    bool opens_any;    // with SchemeCase::any
+    std::optional<engine::SchemeCase> scheme_case;  // none: the default
+    bool opens;
   } cases[] = {
-      {"https://vemlo.example/app/today?day=2026-12-17", true, true},
-      {"http://127.0.0.1:8080/x", true, true},
-      {"HTTPS://vemlo.example/", false, true},
-      {"Http://vemlo.example/", false, true},
-      {"hTtP://127.0.0.1:8080", false, true},
-      {"https:vemlo.example", false, false},
-      {"https:/vemlo.example", false, false},
-      {"httpx://vemlo.example/", false, false},
-      {"httpss://vemlo.example/", false, false},
-      {"HTTPSS://vemlo.example/", false, false},
-      {"ftp://vemlo.example/", false, false},
-      {"file:///etc/passwd", false, false},
-      {"FILE:///etc/passwd", false, false},
-      {"javascript:alert(1)", false, false},
-      {"vemlo.example", false, false},
-      {" https://vemlo.example/", false, false},
-      {"http", false, false},
-      {"", false, false},
+      {"https://vemlo.example/app/today?day=2026-12-17", std::nullopt, true},
+      {"HTTPS://vemlo.example/", std::nullopt, false},
+      {"HTTPS://vemlo.example/", engine::SchemeCase::lower, false},
+      {"HTTPS://vemlo.example/", engine::SchemeCase::any, true},
+      {"file:///etc/passwd", engine::SchemeCase::any, false},
+      {"javascript:alert(1)", std::nullopt, false},
   };
   for (const auto& c : cases) {
-    for (const auto scheme_case : {engine::SchemeCase::lower, engine::SchemeCase::any}) {
-      const bool opens = scheme_case == engine::SchemeCase::lower ? c.opens_lower : c.opens_any;
-      fake::Host host;
-      engine::open_web_url(host, c.url, scheme_case);
-      const auto calls = host.calls();
-      if (opens) {
-        ASSERT_EQ(calls.size(), 1u) << c.url;
-        EXPECT_EQ(calls[0].op, fake::HostOp::open_url);
-        EXPECT_EQ(calls[0].url, c.url);  // unchanged
-      } else {
-        EXPECT_TRUE(calls.empty()) << c.url;
-      }
+    fake::Host host;
+    if (c.scheme_case)
+      engine::open_web_url(host, c.url, *c.scheme_case);
+    else
+      engine::open_web_url(host, c.url);
+    const auto calls = host.calls();
+    if (c.opens) {
+      ASSERT_EQ(calls.size(), 1u) << c.url;
+      EXPECT_EQ(calls[0].op, fake::HostOp::open_url);
+      EXPECT_EQ(calls[0].url, c.url);  // unchanged
+    } else {
+      EXPECT_TRUE(calls.empty()) << c.url;
     }
   }
-  // Without a choice, the strict form.
-  fake::Host host;
-  engine::open_web_url(host, "HTTPS://vemlo.example/");
-  EXPECT_TRUE(host.calls().empty());
 }
 
 }  // namespace

@@ -1,10 +1,24 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <string>
+#include <string_view>
 
 #include "common/version.hpp"
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
 
 namespace {
+
+// A script's source in a content policy, "'sha256-<base64>'" over its bytes,
+// worked out here apart from the page embedder that writes the program's.
+std::string sha256_source(std::string_view bytes) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  char b64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+  sodium_bin2base64(b64, sizeof b64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
+  return "'sha256-" + std::string(b64) + "'";
+}
 
 TEST(Config, IdentityAndWindow) {
   const auto c = shell::generate_context();
@@ -44,8 +58,8 @@ TEST(Config, PolicyDirectivesInOrderWithTheScriptHash) {
 }
 
 TEST(Config, Sha256SourceIsBase64OfTheDigest) {
-  EXPECT_EQ(shell::sha256_source("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
-  EXPECT_EQ(shell::sha256_source(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+  EXPECT_EQ(sha256_source("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
+  EXPECT_EQ(sha256_source(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
 }
 
 TEST(Assets, TwoEntriesServedDecompressedAndHashed) {
@@ -62,7 +76,7 @@ TEST(Assets, TwoEntriesServedDecompressedAndHashed) {
   // The policy's one hash source is the one of the bytes served.
   const auto c = shell::generate_context();
   ASSERT_EQ(c.script_hashes.size(), 1u);
-  EXPECT_EQ(c.script_hashes[0], shell::sha256_source(*script));
+  EXPECT_EQ(c.script_hashes[0], sha256_source(*script));
 }
 
 TEST(Assets, OnlyTheTwoPaths) {

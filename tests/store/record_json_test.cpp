@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "store/files.hpp"
 #include "tools/roundtrip.hpp"
 
 namespace {
@@ -135,15 +136,19 @@ TEST(SessionJson, ReadingRules) {
   }
 }
 
+// Member names select fields by their exact bytes: another case or spelling
+// is no member of the record and is skipped like any unknown key.
 TEST(FieldMatching, ExactBytes) {
-  EXPECT_EQ(store::de_web_context_field("url"), 0);
-  EXPECT_EQ(store::de_web_context_field("projectKey"), 5);
-  EXPECT_EQ(store::de_web_context_field("item"), 7);
-  EXPECT_EQ(store::de_web_context_field("URL"), 8);
-  EXPECT_EQ(store::de_web_context_field("project_key"), 8);
-  EXPECT_EQ(store::de_web_item_field("type"), 0);
-  EXPECT_EQ(store::de_web_item_field("title"), 2);
-  EXPECT_EQ(store::de_web_item_field("Title"), 3);
+  const auto web = store::read_stored(
+      R"({"URL":"https://a.example/","url":"https://b.example/","projectKey":"K","project_key":"X","Item":{"type":"t"}})",
+      store::de_web_context);
+  ASSERT_TRUE(web && *web);
+  EXPECT_EQ(**web, (WebContext{.url = "https://b.example/", .projectKey = "K"}));
+  const auto item = store::read_stored(R"({"type":"issue","Title":"no","title":"yes"})", store::de_web_item);
+  ASSERT_TRUE(item && *item);
+  EXPECT_EQ(**item, (WebItem{.type = "issue", .key = {}, .title = "yes"}));
+  // A required member written in another case is missing.
+  EXPECT_FALSE(store::read_stored(R"({"Type":"issue"})", store::de_web_item));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/core/store_files.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
+#include "support/day_files.hpp"
 #include "support/spans.hpp"
 #include "support/temp_dir.hpp"
 #include "support/time_zone.hpp"
@@ -114,7 +115,7 @@ TEST(Crash, ASaverKilledAtAnyMomentLeavesEveryFileWhole) {
       {"outbox.json", f.data_dir / "outbox.json", [](const Content& c) { return store::write_sessions(c.outbox); },
        [&](const Content& c) { return store::load_outbox(f.data_dir, State{}, now_ms()) == c.outbox; }},
       {"the day file", store::day_file(f.history_dir, kDay), [](const Content& c) { return store::write_spans(c.day); },
-       [&](const Content& c) { return store::read_spans(store::day_file(f.history_dir, kDay)) == c.day; }},
+       [&](const Content& c) { return support::read_spans(store::day_file(f.history_dir, kDay)) == c.day; }},
   };
 
   const unsigned seed = std::random_device{}();

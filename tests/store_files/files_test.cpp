@@ -20,6 +20,7 @@
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
 #include "store_files/data_folder.hpp"
+#include "support/day_files.hpp"
 #include "support/engine.hpp"
 #include "support/spans.hpp"
 #include "support/temp_dir.hpp"
@@ -452,7 +453,7 @@ TEST_F(DataFolder, ClearingTheHistoryDeletesEveryDayFileAndTheCache) {
 
   // The running span later starts a fresh file of its day.
   store::end_open_span(e_, false, t + 200'000);
-  const auto back = store::read_spans(store::day_file(e_.history_dir, "2026-03-08"));
+  const auto back = support::read_spans(store::day_file(e_.history_dir, "2026-03-08"));
   ASSERT_TRUE(back);
   ASSERT_EQ(back->size(), 1u);
   EXPECT_EQ((*back)[0].id, "run");
@@ -477,7 +478,7 @@ TEST_F(DataFolder, SavingIntoARemovedFolderKeepsEverythingMarkedUntilTheFolderIs
   store::save(e_);
   EXPECT_EQ(text_of(data("state.json")), store::write_state(e_.state()));
   EXPECT_EQ(text_of(data("outbox.json")), sessions_json(e_.outbox));
-  EXPECT_EQ(store::read_spans(store::day_file(e_.history_dir, "2026-03-08")), std::vector<Span>{a});
+  EXPECT_EQ(support::read_spans(store::day_file(e_.history_dir, "2026-03-08")), std::vector<Span>{a});
   EXPECT_FALSE(e_.state_dirty || e_.outbox_dirty);
   EXPECT_TRUE(e_.dirty_days.empty());
 
@@ -486,7 +487,7 @@ TEST_F(DataFolder, SavingIntoARemovedFolderKeepsEverythingMarkedUntilTheFolderIs
   store::clear_history(e_);
   store::record_span(e_, span("b", t + 120'000, t + 180'000), t + 180'000);
   EXPECT_TRUE(fs::exists(data("state.json")));
-  EXPECT_EQ(store::read_spans(store::day_file(e_.history_dir, "2026-03-08"))->size(), 1u);
+  EXPECT_EQ(support::read_spans(store::day_file(e_.history_dir, "2026-03-08"))->size(), 1u);
 }
 
 TEST_F(DataFolder, ADataFolderBlockedByAFileNeverStopsTheProgram) {
@@ -516,7 +517,7 @@ TEST_F(DataFolder, AGarbageDayFileCountsAsEmptyAndIsReplacedByTheNextFiling) {
   EXPECT_TRUE(store::day_spans(e_, "2026-03-08").empty());
   const Span a = span("a", t, t + 60'000);
   store::record_span(e_, a, t + 60'000);
-  EXPECT_EQ(store::read_spans(file), std::vector<Span>{a});
+  EXPECT_EQ(support::read_spans(file), std::vector<Span>{a});
 }
 
 TEST_F(DataFolder, ADayFileReplacedByAFolderIsAnEmptyDayAndFilingGoesOn) {

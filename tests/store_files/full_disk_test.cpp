@@ -23,6 +23,7 @@
 #include "engine/core/tick.hpp"
 #include "store/record_json.hpp"
 #include "store/state_json.hpp"
+#include "support/day_files.hpp"
 #include "support/engine.hpp"
 #include "support/fake_host.hpp"
 #include "support/needs.hpp"
@@ -130,14 +131,14 @@ TEST_F(FullDisk, WhatCouldNotBeSavedIsSavedOnceSpaceIsBackWithoutAnotherChange) 
   store::save(e);
   EXPECT_TRUE(temporary_files(disk_).empty());
   EXPECT_EQ(store::load_state(e.data_dir, now_ms()).tracker.open->endedAt, kT0 + 60'000);  // the old file, whole
-  EXPECT_FALSE(store::read_spans(store::day_file(e.history_dir, kDay)));
+  EXPECT_FALSE(support::read_spans(store::day_file(e.history_dir, kDay)));
   EXPECT_TRUE(e.state_dirty);
   EXPECT_TRUE(e.dirty_days.contains(kDay));
 
   free_space();
   store::save(e);
   EXPECT_EQ(store::load_state(e.data_dir, now_ms()), e.state());
-  EXPECT_EQ(store::read_spans(store::day_file(e.history_dir, kDay)), std::vector<Span>{done});
+  EXPECT_EQ(support::read_spans(store::day_file(e.history_dir, kDay)), std::vector<Span>{done});
   EXPECT_FALSE(e.state_dirty);
   EXPECT_FALSE(e.outbox_dirty);
   EXPECT_TRUE(e.dirty_days.empty());
@@ -177,14 +178,14 @@ TEST_F(FullDisk, ARunningSpanSurvivesAFullDiskAndReachesItsDayFileWhilePaused) {
   clock->store(kT0 + 120'000);
   engine::act(shared, Action{Action::SetPaused{true}});
   EXPECT_TRUE(temporary_files(disk_).empty());
-  EXPECT_FALSE(store::read_spans(store::day_file(history_dir, kDay)));
+  EXPECT_FALSE(support::read_spans(store::day_file(history_dir, kDay)));
 
   free_space();
   run(editing, kT0 + 121'000, kT0 + 140'000);
   const State stored = store::load_state(data_dir, now_ms());
   EXPECT_TRUE(stored.prefs.paused);
   EXPECT_FALSE(stored.tracker.open);
-  const auto day = store::read_spans(store::day_file(history_dir, kDay));
+  const auto day = support::read_spans(store::day_file(history_dir, kDay));
   ASSERT_TRUE(day);
   ASSERT_EQ(day->size(), 1u);
   EXPECT_EQ((*day)[0].startedAt, before->startedAt);

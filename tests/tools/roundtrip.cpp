@@ -16,15 +16,12 @@ json::Result<std::string> roundtrip(Form form, std::string_view text) {
     store::ser_state(*st, w);
     return out;
   }
-  json::Document doc;
-  auto root = store::parse_stored(doc, text);
-  if (!root) return std::unexpected(root.error());
   if (form == Form::outbox) {
-    auto list = store::de_sessions(**root);
+    auto list = store::read_stored(text, store::de_sessions);
     if (!list) return std::unexpected(list.error());
     return store::write_sessions(*list);
   }
-  auto list = store::de_spans(**root);
+  auto list = store::read_stored(text, store::de_spans);
   if (!list) return std::unexpected(list.error());
   return store::write_spans(*list);
 }

@@ -1,38 +1,23 @@
 // The format tool is a door for reviewers and scripts: check it as a black box.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/shell_command.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
-struct Run {
-  int status;
-  std::string out;
-};
-
-Run run_tool(const std::string& mode, const std::string& content) {
+support::ShellRun run_tool(const std::string& mode, const std::string& content) {
   const char* build = std::getenv("VEMLO_BUILD_DIR");
   EXPECT_NE(build, nullptr);
   const support::TempDir dir("vemlo-roundtrip-");
   const auto file = dir / "input.json";
   std::ofstream(file, std::ios::binary) << content;
-  std::string cmd = std::string(build) + "/tests/store_roundtrip " + mode + " " + file.string();
-  Run r{-1, {}};
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = WEXITSTATUS(::pclose(p));
-  }
-  return r;
+  return support::run_shell(std::string(build) + "/tests/store_roundtrip " + mode + " " + file.string());
 }
 
 TEST(StoreRoundtripTool, PrintsCanonicalBytesOrOneInvalidLine) {

@@ -16,25 +16,25 @@ const std::string kPrompt = "vemlo Desktop 2.4.0 is ready. Restart now to update
 TEST_F(CheckTest, NothingNewerMeansNoUpdateAndOnlyTheStableChannelIsAsked) {
   publish("stable", "2.3.0", "same");
   publish("beta", "2.4.0-beta.1", "beta");
-  const auto r = updater::check_and_download(app);
+  const auto r = updater::check_and_download(flow);
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_FALSE(*r);
   EXPECT_EQ(server.paths(), (std::vector<std::string>{"/stable/linux/x86_64/latest.json"}));
-  EXPECT_FALSE(updater::pending_version(*app.pending));
+  EXPECT_FALSE(updater::pending_version(*flow.pending));
   EXPECT_TRUE(shell->questions().empty());
   EXPECT_EQ(shell->tray_refreshes(), 0);
 }
 
 TEST_F(CheckTest, AStableUpdateIsDownloadedVerifiedHeldAndOffered) {
   publish("stable", "2.4.0", "new program");
-  const auto r = updater::check_and_download(app);
+  const auto r = updater::check_and_download(flow);
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_TRUE(*r);
   const auto seen = server.seen();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].path, "/stable/vemlo-desktop-2.4.0");
   EXPECT_EQ(seen[1].accept, "application/octet-stream");
-  EXPECT_EQ(updater::pending_version(*app.pending), "2.4.0");
+  EXPECT_EQ(updater::pending_version(*flow.pending), "2.4.0");
   EXPECT_EQ(shell->tray_refreshes(), 1);
   const auto q = shell->questions();
   ASSERT_EQ(q.size(), 1u);
@@ -42,7 +42,7 @@ TEST_F(CheckTest, AStableUpdateIsDownloadedVerifiedHeldAndOffered) {
   EXPECT_EQ(q[0].text, kPrompt);
   EXPECT_EQ(q[0].confirm, "Restart now");
   EXPECT_EQ(q[0].cancel, "Later");
-  auto held = app.pending->take();
+  auto held = flow.pending->take();
   ASSERT_TRUE(held);
   EXPECT_EQ(held->bytes, bytes_of("new program"));
 }
@@ -64,9 +64,9 @@ TEST_F(CheckTest, WithBetaOnBothChannelsAreAskedAndTheRulesPick) {
   for (const auto& c : cases) {
     publish("stable", c.stable ? c.stable : "2.3.0", std::string("stable ") + (c.stable ? c.stable : ""));
     publish("beta", c.beta, std::string("beta ") + c.beta);
-    const auto r = updater::check_and_download(app);
+    const auto r = updater::check_and_download(flow);
     ASSERT_TRUE(r && *r) << c.beta;
-    auto held = app.pending->take();
+    auto held = flow.pending->take();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->update.version, c.held);
     EXPECT_EQ(held->bytes, bytes_of(c.package)) << c.beta;
@@ -79,22 +79,22 @@ TEST_F(CheckTest, WithBetaOnBothChannelsAreAskedAndTheRulesPick) {
 TEST_F(CheckTest, AFailingBetaChannelCostsOnlyTheBetaSide) {
   set_beta(true);
   publish("stable", "2.4.0", "stable");
-  const auto r = updater::check_and_download(app);
+  const auto r = updater::check_and_download(flow);
   ASSERT_TRUE(r && *r);
-  EXPECT_EQ(updater::pending_version(*app.pending), "2.4.0");
+  EXPECT_EQ(updater::pending_version(*flow.pending), "2.4.0");
   EXPECT_EQ(errors(), (std::vector<std::string>{"vemlo: beta update check failed: Release file request failed with status: 404"}));
 }
 
 TEST_F(CheckTest, AFailingStableChannelYieldsToABetaOfferElseFails) {
   set_beta(true);
-  auto r = updater::check_and_download(app);
+  auto r = updater::check_and_download(flow);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Release file request failed with status: 404");
 
   publish("beta", "2.4.0-beta.1", "beta");
-  r = updater::check_and_download(app);
+  r = updater::check_and_download(flow);
   ASSERT_TRUE(r && *r);
-  EXPECT_EQ(updater::pending_version(*app.pending), "2.4.0-beta.1");
+  EXPECT_EQ(updater::pending_version(*flow.pending), "2.4.0-beta.1");
 }
 
 TEST_F(CheckTest, AFailedDownloadOrABadSignatureHoldsNothing) {
@@ -112,10 +112,10 @@ TEST_F(CheckTest, AFailedDownloadOrABadSignatureHoldsNothing) {
   for (const auto& c : cases) {
     publish("stable", "2.4.0", "new program", c.signature);
     if (c.status != 200) server.put("/stable/vemlo-desktop-2.4.0", "Service Unavailable", c.status);
-    const auto r = updater::check_and_download(app);
+    const auto r = updater::check_and_download(flow);
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error().message, c.error) << c.name;
-    EXPECT_FALSE(updater::pending_version(*app.pending)) << c.name;
+    EXPECT_FALSE(updater::pending_version(*flow.pending)) << c.name;
   }
   EXPECT_TRUE(shell->questions().empty());
   EXPECT_EQ(shell->tray_refreshes(), 0);
@@ -124,12 +124,12 @@ TEST_F(CheckTest, AFailedDownloadOrABadSignatureHoldsNothing) {
 TEST_F(CheckTest, AReleaseWithoutThisPlatformOrAVersionIsAnError) {
   server.put("/stable/linux/x86_64/latest.json",
              R"({"version":"2.4.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})");
-  auto r = updater::check_and_download(app);
+  auto r = updater::check_and_download(flow);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "the release 2.4.0 has no package for linux-x86_64");
 
   server.put("/stable/linux/x86_64/latest.json", R"({"version":"latest","platforms":{}})");
-  r = updater::check_and_download(app);
+  r = updater::check_and_download(flow);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "the release file's version \"latest\" is no semantic version");
 }
@@ -137,25 +137,25 @@ TEST_F(CheckTest, AReleaseWithoutThisPlatformOrAVersionIsAnError) {
 TEST_F(CheckTest, APackageOverTheLimitIsRefusedBeforeItsBodyIsRead) {
   publish("stable", "2.4.0", "x");
   server.put_sized("/stable/vemlo-desktop-2.4.0", updater::kMaxPackageBytes + 1);
-  const auto r = updater::check_and_download(app);
+  const auto r = updater::check_and_download(flow);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, server.url("/stable/vemlo-desktop-2.4.0") + " is larger than 512 MiB");
-  EXPECT_FALSE(updater::pending_version(*app.pending));
+  EXPECT_FALSE(updater::pending_version(*flow.pending));
 }
 
 TEST_F(CheckTest, APendingChangeOfTheEngineIsDeliveredFirst) {
   shared.lock()->changed = true;
   publish("stable", "2.3.0", "same");
-  ASSERT_TRUE(updater::check_and_download(app));
+  ASSERT_TRUE(updater::check_and_download(flow));
   EXPECT_EQ(host->count(fake::HostOp::changed), 1u);
   EXPECT_FALSE(shared.lock()->changed);
 }
 
 TEST_F(CheckTest, ManualCheckTellsItsOutcome) {
   publish("stable", "2.3.0", "same");
-  updater::check_now(app);
+  updater::check_now(flow);
   server.put("/stable/linux/x86_64/latest.json", "{", 200);
-  updater::check_now(app);
+  updater::check_now(flow);
   EXPECT_EQ(shell->messages(),
             (std::vector<fake::Message>{
                 {"Check for updates", "vemlo Desktop 2.3.0 is the newest version."},
@@ -165,14 +165,14 @@ TEST_F(CheckTest, ManualCheckTellsItsOutcome) {
   EXPECT_EQ(errors(), (std::vector<std::string>{"vemlo: update check failed: the release file is no valid JSON: "
                                                 "malformed JSON at offset 1: Missing a name for object member."}));
   publish("stable", "2.4.0", "new");
-  updater::check_now(app);
+  updater::check_now(flow);
   EXPECT_EQ(shell->messages().size(), 2u);  // the prompt says it all
   EXPECT_EQ(shell->questions().size(), 1u);
 }
 
 TEST_F(CheckTest, AnUnreachableHostIsAnError) {
-  app.settings.stable.endpoints = {"http://127.0.0.1:1/latest.json"};
-  const auto r = updater::check_and_download(app);
+  flow.settings.stable.endpoints = {"http://127.0.0.1:1/latest.json"};
+  const auto r = updater::check_and_download(flow);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().message.starts_with("request to http://127.0.0.1:1/latest.json failed: ")) << r.error().message;
 }
@@ -183,8 +183,8 @@ TEST_F(CheckDeathTest, ABetaEndpointThatIsNoUrlEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   set_beta(true);
   publish("stable", "2.3.0", "same");
-  app.settings.beta_endpoint = "not a url";
-  EXPECT_DEATH((void)updater::check_and_download(app), "valid beta endpoint");
+  flow.settings.beta_endpoint = "not a url";
+  EXPECT_DEATH((void)updater::check_and_download(flow), "valid beta endpoint");
 }
 
 TEST(ShippedSettings, AskTheReleaseHostOverHttpsWithTheShippedKey) {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "updater/app.hpp"
+#include "updater/flow.hpp"
 
 namespace fake {
 

@@ -89,7 +89,7 @@ TEST(UpdaterHttp, TheProxyPortRoutesEveryHop) {
 TEST(UpdaterHttp, TheCheckAsksThroughTheConfiguredPort) {
   TestServer proxy([](const SeenRequest&) { return Reply{.body = R"({"version":"2.3.0","platforms":{}})"}; });
   auto through = std::make_shared<FixedProxies>(net::Route{.proxy = proxy.base_url()});
-  auto u = updater::Updater::build({.endpoints = {"http://releases.invalid/{{target}}/latest.json"},
+  auto u = updater::Facility::build({.endpoints = {"http://releases.invalid/{{target}}/latest.json"},
                                     .public_key = "",
                                     .current_version = "2.3.0",
                                     .target = "linux",

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "release_kit.hpp"
+#include "support/shell_command.hpp"
 #include "support/temp_dir.hpp"
 #include "updater/program_file.hpp"
 
@@ -42,15 +43,7 @@ int wait_exit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-std::string run_output(const fs::path& program) {
-  std::string out;
-  FILE* p = popen(("'" + program.string() + "'").c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
+std::string run_output(const fs::path& program) { return support::run_shell(support::shell_quoted(program.string())).out; }
 
 TEST(LinuxInstall, ReplacesTheRunningProgramAndStartsItWithTheSameArguments) {
   support::TempDir dir;

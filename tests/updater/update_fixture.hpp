@@ -27,7 +27,7 @@ class UpdateFlow : public testing::Test {
   std::shared_ptr<fake::Host> host = std::make_shared<fake::Host>();
   engine::Shared shared{engine_in(dir / "app"), host};
   std::shared_ptr<fake::Shell> shell = std::make_shared<fake::Shell>();
-  updater::App app = make_app();
+  updater::Flow flow = make_flow();
 
   // What the fake installer was given, and what it answers.
   std::vector<std::vector<unsigned char>> installed;
@@ -35,7 +35,7 @@ class UpdateFlow : public testing::Test {
   std::vector<std::string> error_lines;
   std::mutex mutex;
 
-  updater::App make_app() {
+  updater::Flow make_flow() {
     updater::Settings s{
         .product_name = "vemlo Desktop",
         .stable = {.endpoints = {server.url("/stable/{{target}}/{{arch}}/latest.json")},
@@ -46,7 +46,7 @@ class UpdateFlow : public testing::Test {
         .beta_endpoint = server.url("/beta/{{target}}/{{arch}}/latest.json"),
         .install_mode = "passive",
     };
-    updater::App a(shared, shell, std::make_shared<updater::Pending>(), std::make_shared<updater::Wake>(), std::move(s));
+    updater::Flow a(shared, shell, std::make_shared<updater::Pending>(), std::make_shared<updater::Wake>(), std::move(s));
     a.install = [this](std::span<const unsigned char> package) {
       std::lock_guard lock(mutex);
       installed.emplace_back(package.begin(), package.end());

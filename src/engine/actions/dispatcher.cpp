@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "catalog/known_apps.hpp"
-#include "common/panic.hpp"
+#include "common/detached.hpp"
 #include "engine/actions/assign.hpp"
 #include "engine/actions/projects.hpp"
 #include "engine/link/pairing.hpp"
@@ -79,7 +77,7 @@ void set_beta(const Shared& shared, bool enabled) {
 void set_agent_context(const Shared& shared, bool enabled) {
   auto g = shared.lock();
   g->prefs.agentContext = enabled;
-  if (!enabled) g->agent_sessions.reset();
+  if (!enabled) g->agent_sessions.clear();
   save_and_emit(shared, std::move(g));
 }
 
@@ -117,11 +115,9 @@ void clear_history(const Shared& shared) {
 }
 
 void request_browser_access(const Shared& shared, std::string bundle_id) {
-  try {
-    std::thread(record_browser_access, shared, std::move(bundle_id)).detach();
-  } catch (const std::system_error&) {
-    panic("failed to spawn thread");
-  }
+  spawn_detached([shared, bundle_id = std::move(bundle_id)]() mutable {
+    record_browser_access(shared, std::move(bundle_id));
+  });
 }
 
 // Only while linked: without a token the server answers 401, which would

@@ -14,21 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/boxed.hpp"
+#include "agents/session.hpp"
 #include "engine/core/ports.hpp"
+#include "engine/core/projects_view.hpp"
 #include "observe/browser_access.hpp"
+#include "observe/observation.hpp"
 #include "store/days.hpp"
 #include "store/records.hpp"
 #include "store/state.hpp"
 
-// Records of other modules that the engine holds boxed (see boxed.hpp).
-namespace observe {
-struct Observation;
-}
-namespace agents {
-struct AgentSession;
-}
-struct ProjectsView;
 namespace api {
 class CredentialStore;
 }
@@ -59,7 +53,7 @@ struct Engine : State {
   std::int64_t push_soon_at = 0;                     // ... not before this time
 
   // ---- projects (none until the account's projects were asked for)
-  Boxed<ProjectsView> projects;
+  std::optional<ProjectsView> projects;
 
   // ---- the world as the logic sees it; set before the record is shared
   Ports ports = system_ports();
@@ -71,10 +65,10 @@ struct Engine : State {
   std::vector<std::string> own_names;  // samples of these processes are never recorded
 
   // ---- coding agents: replaced whole by the scanner; empty when none
-  Boxed<AgentSessions> agent_sessions;
+  AgentSessions agent_sessions;
 
   // ---- observation
-  Boxed<observe::Observation> last_observation;
+  std::optional<observe::Observation> last_observation;  // none before the first tick
   std::int64_t last_save_at = 0;  // the tick's last periodic save
   std::map<std::string, BrowserAccess> browser_access;
   bool away = false;        // the last tick found the user idle without a meeting

@@ -1,6 +1,4 @@
-// The account's projects and rules as the page shows them. The account's own
-// records are declared with the server link; building or copying a view needs
-// them complete, naming one does not.
+// The account's projects and rules as the page shows them.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +6,7 @@
 #include <string>
 #include <vector>
 
-struct Project;
-struct Rule;
+#include "api/records.hpp"
 
 struct ProjectsView {
   std::optional<std::int64_t> fetchedAt;

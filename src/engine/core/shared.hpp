@@ -66,7 +66,9 @@ class Shared {
 
   // Takes the mutex. Fatal when a former holder left by an exception.
   Guard lock() const;
-  // The lock when it is free at once; for tests that prove nobody holds it.
+  // The lock when it is free at once. A seam for the tests, which prove by it
+  // that nobody holds the lock across a call out (the host, the network, the
+  // credential store); the program itself always waits for the lock.
   std::optional<Guard> try_lock() const;
 
   Host& host() const noexcept { return *host_; }

@@ -45,7 +45,7 @@ struct Snapshot {
   std::optional<TrackerSettings> settings;
   std::vector<KnownApp> knownApps;
   std::vector<BrowserEntry> browsers;
-  Boxed<ProjectsView> projects;  // only with a device token
+  std::optional<ProjectsView> projects;  // only with a device token
 };
 
 // At the given time, or without one at the record's clock.

@@ -2,6 +2,10 @@
 // day's spans as the page sees them, and the spans of the last few days.
 // All of it runs under the engine lock held by the caller; none of it saves,
 // marks anything dirty or notifies.
+//
+// These store operations live in the engine's folder because they work on
+// the engine record (engine::Engine), which src/store, a lower layer, cannot
+// name; they keep the store:: names the rest of the program knows them by.
 #pragma once
 
 #include <cstdint>

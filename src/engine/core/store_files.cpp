@@ -13,19 +13,6 @@ namespace store {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::optional<std::vector<Session>> read_sessions(const std::string& text) {
-  json::Document doc;
-  auto root = parse_stored(doc, text);
-  if (!root) return std::nullopt;
-  auto list = de_sessions(**root);
-  if (!list) return std::nullopt;
-  return std::move(*list);
-}
-
-}  // namespace
-
 void save(engine::Engine& e) {
   if (e.state_dirty) e.state_dirty = !write_json_file(e.data_dir / kStateFile, write_state(e.state()));
   if (e.outbox_dirty) e.outbox_dirty = !write_json_file(e.data_dir / kOutboxFile, write_sessions(e.outbox));
@@ -41,7 +28,7 @@ std::vector<Session> load_outbox(const fs::path& data_dir, const State& state, s
   const fs::path file = data_dir / kOutboxFile;
   std::vector<Session> outbox;
   if (const auto text = read_file(file)) {
-    if (auto sessions = read_sessions(*text))
+    if (auto sessions = read_stored(*text, de_sessions))
       outbox = std::move(*sessions);
     else if (auto spans = parse_spans(*text))
       outbox = sessions::rebuild(*spans, session_gap(state.settings)).changed;

@@ -1,5 +1,9 @@
 // Saving the engine record to the data folder, and the start-up steps that
 // work on it. Run under the engine lock, which makes the saver the only writer.
+//
+// These store operations live in the engine's folder because they work on
+// the engine record (engine::Engine), which src/store, a lower layer, cannot
+// name; they keep the store:: names the rest of the program knows them by.
 #pragma once
 
 #include <cstdint>

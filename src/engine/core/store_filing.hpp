@@ -1,6 +1,10 @@
 // Ending the running span and filing finished spans: under the local day they
 // started on, into the sessions of their subject, and, while connected, into
 // the outbox. Everything runs under the engine lock held by the caller.
+//
+// These store operations live in the engine's folder because they work on
+// the engine record (engine::Engine), which src/store, a lower layer, cannot
+// name; they keep the store:: names the rest of the program knows them by.
 #pragma once
 
 #include <cstdint>

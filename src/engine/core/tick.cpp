@@ -78,7 +78,7 @@ bool page_step(const Engine& e, const observe::Observation& obs, Activity& a) {
 
   static const std::vector<std::string> kNone;
   if (is_private_host(detected->host, e.settings ? e.settings->privateDomains : kNone)) {
-    web = WebContext{.url = "https://" + detected->host + "/", .site = web.site, .category = web.category};
+    web = WebContext{.url = private_page_url(detected->host), .site = web.site, .category = web.category};
     label = detected->host;
     session_key = detected->host;
     title.reset();
@@ -103,9 +103,8 @@ void agent_step(const Engine& e, std::int64_t now, Activity& a) {
       default: return;
     }
   }
-  if (!e.agent_sessions) return;
   std::vector<const agents::AgentSession*> candidates;
-  for (const auto& s : *e.agent_sessions)
+  for (const auto& s : e.agent_sessions)
     if (std::find(wanted.begin(), wanted.end(), s.kind) != wanted.end() && now - s.updated <= agents::kRecentMs)
       candidates.push_back(&s);
   if (candidates.empty()) return;

@@ -1,9 +1,6 @@
 #include "engine/link/server_link.hpp"
 
-#include <array>
-
 #include "engine/link/disconnect.hpp"
-#include "text/text.hpp"
 
 namespace engine {
 
@@ -13,21 +10,6 @@ Api client_for(const Engine& e, const std::string& base_url, std::optional<std::
   api.http_client.proxies = e.proxies;
   return api;
 }
-
-namespace {
-
-// http or https, then "://".
-bool web_address(std::string_view url, SchemeCase scheme_case) {
-  static constexpr std::array<std::string_view, 2> kWebSchemes = {"https", "http"};
-  for (const std::string_view scheme : kWebSchemes) {
-    if (url.size() < scheme.size() || url.substr(scheme.size()).substr(0, 3) != "://") continue;
-    const std::string_view written = url.substr(0, scheme.size());
-    if (scheme_case == SchemeCase::lower ? written == scheme : text::iequals_ascii(written, scheme)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 Api api_context(const Shared& shared, bool with_token) {
   auto g = shared.lock();
@@ -57,7 +39,7 @@ void record_api_error(const Shared& shared, const ApiError& error) {
 }
 
 void open_web_url(Host& host, std::string_view url, SchemeCase scheme_case) {
-  if (web_address(url, scheme_case)) host.open_url(std::string(url));
+  if (url::is_web_address(url, scheme_case)) host.open_url(std::string(url));
 }
 
 }  // namespace engine

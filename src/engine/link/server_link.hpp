@@ -13,6 +13,7 @@
 
 #include "api/api.hpp"
 #include "engine/core/shared.hpp"
+#include "url/web_address.hpp"
 
 namespace engine {
 
@@ -33,15 +34,14 @@ inline constexpr std::string_view kSignedOut = "Signed out by vemlo. Connect aga
 // token: an answer to an older link never ends a newer one.
 void record_api_error(const Shared& shared, const ApiError& error);
 
-// How the scheme of an address to open is compared with http and https.
-// Addresses the server hands out (the pairing's page) must write it in lower
-// case. The web application's base address is the user's own setting
-// (VEMLO_BASE_URL) and is read as the URL standard reads a scheme, in any
-// case, so "HTTPS://..." there still opens.
-enum class SchemeCase { lower, any };
+// Addresses the server hands out (the pairing's page) must write the scheme
+// in lower case. The web application's base address is the user's own
+// setting (VEMLO_BASE_URL) and is read as the URL standard reads a scheme, in
+// any case, so "HTTPS://..." there still opens.
+using url::SchemeCase;
 
 // The only way an address from the server or the stored state reaches the
-// shell: http and https addresses open, unchanged; others do not.
+// shell: what url::is_web_address accepts opens, unchanged; nothing else does.
 void open_web_url(Host& host, std::string_view url, SchemeCase scheme_case = SchemeCase::lower);
 
 // Ends the link: with notify_server and while connected, revokes the token on

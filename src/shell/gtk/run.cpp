@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "shell/app.hpp"
-#include "shell/gtk/desktop.hpp"
+#include "shell/assembly.hpp"
+#include "shell/gtk/platform.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/minimized_rest.hpp"
 #include "shell/gtk/page_recovery.hpp"
@@ -18,7 +18,6 @@
 #include "shell/gtk/web_engine.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
-#include "shell/update_flow.hpp"
 #include "store/files.hpp"
 
 namespace shell {
@@ -27,22 +26,19 @@ namespace {
 
 // Everything the running program holds; lives until the process ends.
 struct Program {
-  std::vector<std::string> args;
   GtkApplication* application = nullptr;
-  std::unique_ptr<gtk::Desktop> desktop;
+  std::unique_ptr<gtk::GtkPlatform> platform;
   gtk::GtkDialogs dialogs;
-  std::shared_ptr<const gtk::DesktopProxies> proxies;
-  std::unique_ptr<App> app;
+  std::unique_ptr<Assembly> assembly;
   std::unique_ptr<gtk::Web> web;
   std::unique_ptr<gtk::MainWindow> window;
   std::unique_ptr<gtk::PageRecovery> recovery;
   std::unique_ptr<gtk::Rest> rest;
-  bool set_up = false;
 };
 
 // The first start: the window and its page, then the set-up hook.
 int start(Program& p) {
-  App& app = *p.app;
+  App& app = *p.assembly->app;
   p.web = std::make_unique<gtk::Web>(app, [&p] {
     if (p.window) p.window->start_dragging();
   });
@@ -54,21 +50,18 @@ int start(Program& p) {
                                                     [&p, close_window] { return p.web->create_view(close_window); });
   p.rest = std::make_unique<gtk::Rest>(
       p.window->widget(), [&p] { p.web->release_view(); }, [&p] { p.recovery->restore(); });
-  p.desktop->attach(p.web.get(), p.window.get());
-  p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
+  p.platform->attach(p.web.get(), p.window.get());
+  p.platform->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
 
   const auto data_dir =
       store::linux_app_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), app.context().identifier);
-  if (!setup_program(app, data_dir, p.args, p.proxies)) return 1;
-  p.set_up = true;
-  return 0;
+  return p.assembly->run_setup(data_dir) ? 0 : 1;
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
   static Program p;  // reached from the toolkit's callbacks until the process ends
-  p.args.assign(argv, argv + argc);
   if (!gtk::open_display()) {
     std::fprintf(stderr, "vemlo: no display to show the window on (is DISPLAY set?)\n");
     return 1;
@@ -80,20 +73,17 @@ int run(int argc, char** argv) {
     std::abort();
   }
   g_set_application_name(context.product_name.c_str());
-  p.desktop = std::make_unique<gtk::Desktop>(p.application, context.identifier, context.product_name);
-  p.app = std::make_unique<App>(std::move(context), *p.desktop, p.dialogs);
-  // Made here, on the main thread, before any worker asks it.
-  p.proxies = std::make_shared<const gtk::DesktopProxies>();
-  updater::Settings update_settings = shipped_update_settings(*p.app);
-  update_settings.stable.proxies = p.proxies;
-  p.app->set_updates(update_flow(*p.app, p.args, std::move(update_settings)));
+  p.platform = std::make_unique<gtk::GtkPlatform>(p.application, context.identifier, context.product_name);
+  p.assembly = std::make_unique<Assembly>(std::move(context), *p.platform, p.dialogs,
+                                          std::make_shared<const gtk::DesktopProxies>(),
+                                          std::vector<std::string>(argv, argv + argc));
 
   // The first instance handles its own command line; a later start hands its
   // command line over here and ends.
   g_signal_connect(p.application, "command-line",
                    G_CALLBACK(+[](GApplication*, GApplicationCommandLine* cmd, gpointer) -> int {
                      if (g_application_command_line_get_is_remote(cmd)) {
-                       on_second_instance(*p.app);
+                       on_second_instance(*p.assembly->app);
                        return 0;
                      }
                      const int status = start(p);
@@ -102,7 +92,7 @@ int run(int argc, char** argv) {
                    }),
                    nullptr);
   g_signal_connect(p.application, "shutdown", G_CALLBACK(+[](GApplication*, gpointer) {
-                     if (p.set_up) on_run_event(*p.app, RunEvent::exit);
+                     if (p.assembly->set_up) on_run_event(*p.assembly->app, RunEvent::exit);
                    }),
                    nullptr);
   // The session's end (SIGTERM, SIGINT, SIGHUP) goes through the normal exit,

@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "shell/app.hpp"
+#include "shell/assembly.hpp"
 #include "shell/startup.hpp"
 #include "shell/tray.hpp"
-#include "shell/update_flow.hpp"
-#include "shell/win32/desktop.hpp"
+#include "shell/win32/platform.hpp"
 #include "shell/win32/dialogs.hpp"
 #include "shell/win32/folders.hpp"
 #include "shell/win32/main_loop.hpp"
@@ -33,14 +32,11 @@ constexpr DWORD kHandOverStepMs = 100;
 
 // Everything the running program holds; lives until the process ends.
 struct Program {
-  std::vector<std::string> args;
-  std::unique_ptr<win32::Desktop> desktop;
+  std::unique_ptr<win32::Win32Platform> platform;
   win32::Win32Dialogs dialogs;
-  std::unique_ptr<App> app;
-  std::shared_ptr<const net::ProxyResolver> proxies;
+  std::unique_ptr<Assembly> assembly;
   std::unique_ptr<win32::Web> web;
   std::unique_ptr<win32::MainWindow> window;
-  bool set_up = false;
 };
 
 std::vector<std::string> command_line() {
@@ -78,8 +74,8 @@ int hand_over(const std::string& identifier, const std::vector<std::string>& arg
 // The exit event, then the end of the process: worker threads are never
 // joined, the process ends under them.
 [[noreturn]] void finish(Program& p, int status) {
-  if (p.set_up) on_run_event(*p.app, RunEvent::exit);
-  if (p.desktop) p.desktop->remove_tray();
+  if (p.assembly && p.assembly->set_up) on_run_event(*p.assembly->app, RunEvent::exit);
+  if (p.platform) p.platform->remove_tray();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
@@ -90,7 +86,7 @@ std::optional<LRESULT> program_message(Program& p, UINT message, WPARAM wparam, 
     case WM_COPYDATA: {
       const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
       if (!data || data->dwData != kHandOver) return std::nullopt;
-      if (p.set_up) on_second_instance(*p.app);
+      if (p.assembly && p.assembly->set_up) on_second_instance(*p.assembly->app);
       return TRUE;
     }
     case WM_QUERYENDSESSION:
@@ -107,25 +103,23 @@ std::optional<LRESULT> program_message(Program& p, UINT message, WPARAM wparam, 
 
 // The window and its content, then the set-up hook.
 int start(Program& p) {
-  App& app = *p.app;
+  App& app = *p.assembly->app;
   p.web = std::make_unique<win32::Web>(app, [&app](const std::string& url) { app.platform().open_url(url); });
   p.window = std::make_unique<win32::MainWindow>(app.context().window, *p.web, [] { PostQuitMessage(0); });
-  p.desktop->attach(p.web.get(), p.window.get());
-  p.desktop->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
+  p.platform->attach(p.web.get(), p.window.get());
+  p.platform->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });
 
-  if (!setup_program(app, win32::roaming_app_data_dir(app.context().identifier), p.args, p.proxies)) return 1;
-  p.set_up = true;
-  return 0;
+  return p.assembly->run_setup(win32::roaming_app_data_dir(app.context().identifier)) ? 0 : 1;
 }
 
 }  // namespace
 
 int run() {
   static Program p;  // reached from window procedures until the process ends
-  p.args = command_line();
+  std::vector<std::string> args = command_line();
   Context context = build_context();
-  if (std::ranges::find(p.args, kUninstallArg) != p.args.end()) {
-    win32::Desktop(context.product_name).set_launch_at_login(false);
+  if (std::ranges::find(args, kUninstallArg) != args.end()) {
+    win32::Win32Platform(context.product_name).set_launch_at_login(false);
     return 0;
   }
 
@@ -133,23 +127,20 @@ int run() {
   // and stays held until the process ends.
   const std::wstring mutex_name = L"Local\\" + win::widen(context.identifier);
   HANDLE instance = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
-  if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return hand_over(context.identifier, p.args);
+  if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return hand_over(context.identifier, args);
 
   if (!win32::start_main_loop(context.identifier)) {
     std::fprintf(stderr, "error while building vemlo Desktop\n");
     std::abort();
   }
-  p.desktop = std::make_unique<win32::Desktop>(context.product_name);
-  p.app = std::make_unique<App>(std::move(context), *p.desktop, p.dialogs);
-  p.proxies = win32::system_proxies();
-  updater::Settings update_settings = shipped_update_settings(*p.app);
-  update_settings.stable.proxies = p.proxies;
-  p.app->set_updates(update_flow(*p.app, p.args, std::move(update_settings)));
+  p.platform = std::make_unique<win32::Win32Platform>(context.product_name);
+  p.assembly =
+      std::make_unique<Assembly>(std::move(context), *p.platform, p.dialogs, win32::system_proxies(), std::move(args));
   win32::on_message([](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
     return program_message(p, message, wparam, lparam);
   });
   win32::on_message([](HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return p.desktop->handle(window, message, wparam, lparam);
+    return p.platform->handle(window, message, wparam, lparam);
   });
 
   if (const int status = start(p); status != 0) finish(p, status);

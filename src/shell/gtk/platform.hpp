@@ -1,5 +1,6 @@
-// The shell's toolkit on Linux: the page's events, the tray, the URL opener,
-// start at login and the main window, each carried out on the main loop.
+// The shell's Platform on Linux (GTK): the page's events, the tray, the URL
+// opener, start at login and the main window, each carried out on the main
+// loop.
 #pragma once
 
 #include <memory>
@@ -12,9 +13,9 @@
 
 namespace shell::gtk {
 
-class Desktop final : public Platform {
+class GtkPlatform final : public Platform {
  public:
-  Desktop(GtkApplication* application, std::string identifier, std::string product_name);
+  GtkPlatform(GtkApplication* application, std::string identifier, std::string product_name);
 
   // Set once the window exists (before set-up runs).
   void attach(Web* web, MainWindow* window) {

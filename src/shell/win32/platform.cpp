@@ -1,4 +1,4 @@
-#include "shell/win32/desktop.hpp"
+#include "shell/win32/platform.hpp"
 
 #include <shellapi.h>
 
@@ -11,7 +11,7 @@
 #include "shell/autostart.hpp"
 #include "updater/program_file.hpp"
 #include "shell/win32/main_loop.hpp"
-#include "text/text.hpp"
+#include "url/web_address.hpp"
 #include "win/com.hpp"
 #include "win/wide.hpp"
 
@@ -36,11 +36,6 @@ void open_on_thread(std::wstring address) {
 
 }  // namespace
 
-bool openable_address(std::string_view url) {
-  const std::string start = text::ascii_lower(url.substr(0, std::string_view("https://").size()));
-  return start.starts_with("http://") || start.starts_with("https://");
-}
-
 bool write_run_value(const std::wstring& name, const std::optional<std::wstring>& command) {
   if (!command) {
     const LSTATUS s = RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, name.c_str());
@@ -50,31 +45,32 @@ bool write_run_value(const std::wstring& name, const std::optional<std::wstring>
   return RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, name.c_str(), REG_SZ, command->c_str(), bytes) == ERROR_SUCCESS;
 }
 
-Desktop::Desktop(std::string product_name)
+Win32Platform::Win32Platform(std::string product_name)
     : product_name_(std::move(product_name)), tray_([this](std::string_view id) {
         if (tray_item_) tray_item_(id);
       }) {}
 
-void Desktop::emit(std::string_view event, std::string_view payload_json) {
+void Win32Platform::emit(std::string_view event, std::string_view payload_json) {
   on_main_loop([this, event = std::string(event), payload = std::string(payload_json)] {
     if (web_) web_->emit(event, payload);
   });
 }
 
-std::string Desktop::create_tray(std::span<const unsigned char> png, std::string_view tooltip) {
+std::string Win32Platform::create_tray(std::span<const unsigned char> png, std::string_view tooltip) {
   return tray_.create(message_window(), png, tooltip);
 }
 
-void Desktop::set_tray(TrayMenu menu) {
+void Win32Platform::set_tray(TrayMenu menu) {
   on_main_loop([this, menu = std::move(menu)] { tray_.set(menu); });
 }
 
-void Desktop::open_url(const std::string& url) {
-  if (!openable_address(url)) return;
+void Win32Platform::open_url(const std::string& url) {
+  // Anything but a web address could start a program of the address's choosing.
+  if (!url::is_web_address(url, url::SchemeCase::any)) return;
   open_on_thread(win::widen(url));
 }
 
-void Desktop::set_launch_at_login(bool enabled) {
+void Win32Platform::set_launch_at_login(bool enabled) {
   const std::wstring name = win::widen(product_name_);
   if (!enabled) {
     write_run_value(name, std::nullopt);
@@ -85,7 +81,7 @@ void Desktop::set_launch_at_login(bool enabled) {
   }
 }
 
-void Desktop::remove_tray() {
+void Win32Platform::remove_tray() {
   if (on_main_thread()) {
     tray_.remove();
     return;
@@ -99,7 +95,7 @@ void Desktop::remove_tray() {
   done.wait_for(kTrayRemovalWait);
 }
 
-void Desktop::exit(int code) {
+void Win32Platform::exit(int code) {
   on_main_loop([code] { PostQuitMessage(code); });
 }
 

@@ -1,6 +1,6 @@
-// The shell's toolkit on Windows: the page's events, the tray, the address
-// opener, start at login and the main window, each carried out on the main
-// thread.
+// The shell's Platform on Windows (Win32): the page's events, the tray, the
+// address opener, start at login and the main window, each carried out on the
+// main thread.
 #pragma once
 
 #include <memory>
@@ -16,16 +16,12 @@ namespace shell::win32 {
 // Where start at login lives: a value under the current user's Run key.
 inline constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// Only web addresses go to the system's handler: anything else could start
-// a program of the address's choosing.
-[[nodiscard]] bool openable_address(std::string_view url);
-
 // The Run value `name`: set to the command, or removed. False on failure.
 bool write_run_value(const std::wstring& name, const std::optional<std::wstring>& command);
 
-class Desktop final : public Platform {
+class Win32Platform final : public Platform {
  public:
-  explicit Desktop(std::string product_name);
+  explicit Win32Platform(std::string product_name);
 
   // Set once the window exists (before set-up runs).
   void attach(Web* web, MainWindow* window) {

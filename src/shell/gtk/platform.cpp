@@ -1,4 +1,4 @@
-#include "shell/gtk/desktop.hpp"
+#include "shell/gtk/platform.hpp"
 
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include "shell/autostart.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/web_engine.hpp"
+#include "url/web_address.hpp"
 
 namespace shell::gtk {
 
@@ -25,7 +26,7 @@ std::string program_path() {
 
 }  // namespace
 
-Desktop::Desktop(GtkApplication* application, std::string identifier, std::string product_name)
+GtkPlatform::GtkPlatform(GtkApplication* application, std::string identifier, std::string product_name)
     : application_(application),
       identifier_(std::move(identifier)),
       product_name_(std::move(product_name)),
@@ -33,21 +34,23 @@ Desktop::Desktop(GtkApplication* application, std::string identifier, std::strin
         if (tray_item_) tray_item_(id);
       }) {}
 
-void Desktop::emit(std::string_view event, std::string_view payload_json) {
+void GtkPlatform::emit(std::string_view event, std::string_view payload_json) {
   on_main_loop([this, event = std::string(event), payload = std::string(payload_json)] {
     if (web_) web_->emit(event, payload);
   });
 }
 
-std::string Desktop::create_tray(std::span<const unsigned char> png, std::string_view tooltip) {
+std::string GtkPlatform::create_tray(std::span<const unsigned char> png, std::string_view tooltip) {
   return tray_.create(identifier_, png, tooltip);
 }
 
-void Desktop::set_tray(TrayMenu menu) {
+void GtkPlatform::set_tray(TrayMenu menu) {
   on_main_loop([this, menu = std::move(menu)] { tray_.set(menu); });
 }
 
-void Desktop::open_url(const std::string& url) {
+void GtkPlatform::open_url(const std::string& url) {
+  // GIO hands any scheme to its handler, a program of the address's choosing.
+  if (!url::is_web_address(url, url::SchemeCase::any)) return;
   on_main_loop([url] {
     GAppLaunchContext* launch = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gdk_display_get_default()));
     for (const std::string& name : engine_variables()) g_app_launch_context_unsetenv(launch, name.c_str());
@@ -56,7 +59,7 @@ void Desktop::open_url(const std::string& url) {
   });
 }
 
-void Desktop::set_launch_at_login(bool enabled) {
+void GtkPlatform::set_launch_at_login(bool enabled) {
   const auto file = autostart_file(identifier_);
   std::error_code ec;
   if (!enabled) {
@@ -75,7 +78,7 @@ void Desktop::set_launch_at_login(bool enabled) {
   std::filesystem::rename(tmp, file, ec);
 }
 
-void Desktop::exit(int) {
+void GtkPlatform::exit(int) {
   on_main_loop([this] { g_application_quit(G_APPLICATION(application_)); });
 }
 

@@ -1,8 +1,13 @@
 # shellcheck shell=bash disable=SC2034,SC2154 # names shared with the scripts that source it
-# Sourced by the package and update scripts after wine_desktop: checks that
-# count failures, screenshots, and what Windows shows of the installed program.
+# Sourced by the package and update scripts, with $work and $shots set: a
+# fresh Wine prefix on a display of its own (wine_desktop), checks that count
+# failures, screenshots, and what Windows shows of the installed program.
 # Sets program_dir, program, shortcut, data_dir and run_key; screenshots go to
 # $shots, msiexec's output to $work/msiexec.log.
+
+# shellcheck source=wine_desktop.sh
+. "$(dirname "$0")/wine_desktop.sh"
+wine_desktop "$work"
 
 # Shortcuts the packages make stay inside the prefix: Wine's menu builder
 # would copy them into the desktop's menus of the real home folder.
@@ -18,6 +23,7 @@ wineserver -p
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 failures=0
+start=$(date +%s)
 check() {  # check DESCRIPTION COMMAND...
   local what=$1
   shift
@@ -91,10 +97,26 @@ arp_count() { uninstall_entries | grep -c '^DisplayName' || true; }
 
 # The running program owns a hidden message window of this name; its main
 # window is titled "vemlo" (a linked program may start with it hidden).
+# The installed program, started from its folder; $program_pid.
+run_program() {  # run_program LOG
+  (cd "$program_dir" && exec wine "$program") </dev/null >>"$1" 2>&1 &
+  program_pid=$!
+}
+# Files of the data folder as they are now (paths under it), then whether
+# they still are.
+keep_data_sums() { (cd "$data_dir" && sha256sum "$@") >"$work/data.sums"; }
+data_untouched() { (cd "$data_dir" && sha256sum --quiet -c "$work/data.sums"); }
+
 program_running() { [ -n "$(xdotool search --name '^com\.plimsode\.vemlo-desktop\.messages$' 2>/dev/null)" ]; }
 program_window() { xdotool search --onlyvisible --name '^vemlo$' 2>/dev/null | head -n 1; }
 window_shows() { [ -n "$(program_window)" ]; }
 end_program() {
   wine taskkill /F /IM vemlo-desktop.exe </dev/null >/dev/null 2>&1 || true
   eventually not program_running
+}
+
+# The script's last word: how long it took and whether every check passed.
+finish() {  # finish NAME
+  echo "$1: $(($(date +%s) - start)) s after the prefix was made"
+  [ "$failures" = 0 ] || { echo "$1: $failures checks failed" >&2; exit 1; }
 }
