@@ -19,7 +19,7 @@
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
-#include "shell/minimized_rest.hpp"
+#include "shell/minimized_release.hpp"
 #include "shell/page_recovery.hpp"
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/web.hpp"

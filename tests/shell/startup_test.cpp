@@ -13,6 +13,7 @@
 #include "store/days.hpp"
 #include "store/files.hpp"
 #include "store/state_json.hpp"
+#include "support/day_files.hpp"
 #include "support/fake_credentials.hpp"
 #include "support/fixed_proxies.hpp"
 #include "support/temp_dir.hpp"
@@ -277,7 +278,7 @@ TEST_F(Setup, APipeAtADayFileDoesNotHoldTheStart) {
   // The left-over span's day is written in place of its pipe.
   const fs::path left_day = store::day_file(history, store::day_key(left.startedAt));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(left_day)));
-  const auto spans = store::read_spans(left_day);
+  const auto spans = support::read_spans(left_day);
   ASSERT_TRUE(spans);
   ASSERT_EQ(spans->size(), 1u);
   EXPECT_EQ((*spans)[0].id, "left-over");

@@ -11,7 +11,7 @@
 #include "shell/assembly.hpp"
 #include "shell/gtk/platform.hpp"
 #include "shell/gtk/dialogs.hpp"
-#include "shell/gtk/minimized_rest.hpp"
+#include "shell/gtk/minimized_release.hpp"
 #include "shell/gtk/page_recovery.hpp"
 #include "shell/gtk/proxies.hpp"
 #include "shell/gtk/web.hpp"
@@ -33,7 +33,7 @@ struct Program {
   std::unique_ptr<gtk::Web> web;
   std::unique_ptr<gtk::MainWindow> window;
   std::unique_ptr<gtk::PageRecovery> recovery;
-  std::unique_ptr<gtk::Rest> rest;
+  std::unique_ptr<gtk::MinimizedRelease> minimized;
 };
 
 // The first start: the window and its page, then the set-up hook.
@@ -48,7 +48,7 @@ int start(Program& p) {
   p.window = std::make_unique<gtk::MainWindow>(p.application, app.context().window, p.web->create_view(close_window));
   p.recovery = std::make_unique<gtk::PageRecovery>(*p.web, *p.window,
                                                     [&p, close_window] { return p.web->create_view(close_window); });
-  p.rest = std::make_unique<gtk::Rest>(
+  p.minimized = std::make_unique<gtk::MinimizedRelease>(
       p.window->widget(), [&p] { p.web->release_view(); }, [&p] { p.recovery->restore(); });
   p.platform->attach(p.web.get(), p.window.get());
   p.platform->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });

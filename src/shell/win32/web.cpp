@@ -5,7 +5,7 @@
 #include "shell/app.hpp"
 #include "shell/page_channel.hpp"
 #include "shell/tray.hpp"
-#include "shell/win32/minimized_rest.hpp"
+#include "shell/win32/minimized_release.hpp"
 #include "shell/win32/webview2_host.hpp"
 #include "win/wide.hpp"
 
@@ -87,7 +87,7 @@ void Web::create_view(HWND parent) {
   RECT client{};
   GetClientRect(parent, &client);
   resize(client.right - client.left, client.bottom - client.top);
-  rest_ = std::make_unique<Rest>(parent, [this] { release_page(); }, [this] { restore_page(); }, release_delay_);
+  minimized_ = std::make_unique<MinimizedRelease>(parent, [this] { release_page(); }, [this] { restore_page(); }, release_delay_);
   start_page();
 }
 
@@ -217,8 +217,8 @@ void Web::resize(int width, int height) {
 }
 
 std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (rest_) {
-    if (auto handled = rest_->handle(message, wparam, lparam)) return handled;
+  if (minimized_) {
+    if (auto handled = minimized_->handle(message, wparam, lparam)) return handled;
   }
   switch (message) {
     case kMoveMessage:

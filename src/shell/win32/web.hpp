@@ -4,7 +4,7 @@
 // button to the runtime's download page, while the tracker, the tray and the
 // server link run as usual; showing or activating the window (the tray's
 // "Open") tries the runtime again. While the window stays minimized the view
-// is let go (minimized_rest.hpp), so the runtime's processes end, and it is
+// is let go (minimized_release.hpp), so the runtime's processes end, and it is
 // built again when the window is shown. A page lost with the runtime's
 // processes is brought back where it was, unless it is lost too often
 // (page_recovery.hpp): the window then says so, and showing it again tries
@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/minimized_rest.hpp"
+#include "shell/minimized_release.hpp"
 #include "shell/navigation.hpp"
 #include "shell/page_recovery.hpp"
 #include "shell/win32/webview2_runtime.hpp"
@@ -33,7 +33,7 @@ class App;
 namespace shell::win32 {
 
 class WebView2Host;
-class Rest;
+class MinimizedRelease;
 enum class PageLoss;
 
 inline constexpr std::string_view kRuntimeDownloadUrl = "https://developer.microsoft.com/microsoft-edge/webview2/";
@@ -102,7 +102,7 @@ class Web {
   std::unique_ptr<WebView2Host> host_;
   std::uint32_t host_serial_ = 0;  // which host a loss posted to the window was of
   PageRecovery recovery_;
-  std::unique_ptr<Rest> rest_;
+  std::unique_ptr<MinimizedRelease> minimized_;
 };
 
 }  // namespace shell::win32

@@ -1,4 +1,4 @@
-#include "shell/win32/minimized_rest.hpp"
+#include "shell/win32/minimized_release.hpp"
 
 namespace shell::win32 {
 
@@ -9,7 +9,7 @@ constexpr UINT_PTR kTimerId = 0x7265;
 
 }  // namespace
 
-class WindowTimer final : public RestTimer {
+class WindowTimer final : public ReleaseTimer {
  public:
   explicit WindowTimer(HWND window) : window_(window) {}
   ~WindowTimer() override { stop(); }
@@ -39,20 +39,20 @@ class WindowTimer final : public RestTimer {
   std::function<void()> due_;
 };
 
-Rest::Rest(HWND window, std::function<void()> release, std::function<void()> restore, std::chrono::milliseconds delay)
-    : Rest(std::make_unique<WindowTimer>(window), std::move(release), std::move(restore), delay) {}
+MinimizedRelease::MinimizedRelease(HWND window, std::function<void()> release, std::function<void()> restore, std::chrono::milliseconds delay)
+    : MinimizedRelease(std::make_unique<WindowTimer>(window), std::move(release), std::move(restore), delay) {}
 
-Rest::Rest(std::unique_ptr<WindowTimer> timer, std::function<void()> release, std::function<void()> restore,
+MinimizedRelease::MinimizedRelease(std::unique_ptr<WindowTimer> timer, std::function<void()> release, std::function<void()> restore,
            std::chrono::milliseconds delay)
-    : timer_(timer.get()), rest_(std::move(timer), std::move(release), std::move(restore), delay) {}
+    : timer_(timer.get()), minimized_(std::move(timer), std::move(release), std::move(restore), delay) {}
 
-std::optional<LRESULT> Rest::handle(UINT message, WPARAM wparam, LPARAM) {
+std::optional<LRESULT> MinimizedRelease::handle(UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
     case WM_SIZE:
       if (wparam == SIZE_MINIMIZED) {
-        rest_.minimized();
+        minimized_.minimized();
       } else if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
-        rest_.shown();
+        minimized_.shown();
       }
       return std::nullopt;  // the window still lays its content out
     case WM_TIMER:

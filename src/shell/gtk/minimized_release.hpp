@@ -6,22 +6,22 @@
 
 #include <functional>
 
-#include "shell/minimized_rest.hpp"
+#include "shell/minimized_release.hpp"
 
 namespace shell::gtk {
 
-class Rest {
+class MinimizedRelease {
  public:
-  Rest(GtkWindow* window, std::function<void()> release, std::function<void()> restore);
-  Rest(const Rest&) = delete;
-  Rest& operator=(const Rest&) = delete;
-  ~Rest();
+  MinimizedRelease(GtkWindow* window, std::function<void()> release, std::function<void()> restore);
+  MinimizedRelease(const MinimizedRelease&) = delete;
+  MinimizedRelease& operator=(const MinimizedRelease&) = delete;
+  ~MinimizedRelease();
 
  private:
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
 
   GtkWindow* window_;
-  shell::Rest rest_;
+  shell::MinimizedRelease minimized_;
   gulong handler_ = 0;
 };
 

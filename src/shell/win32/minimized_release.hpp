@@ -10,15 +10,15 @@
 #include <memory>
 #include <optional>
 
-#include "shell/minimized_rest.hpp"
+#include "shell/minimized_release.hpp"
 
 namespace shell::win32 {
 
 class WindowTimer;
 
-class Rest {
+class MinimizedRelease {
  public:
-  Rest(HWND window, std::function<void()> release, std::function<void()> restore,
+  MinimizedRelease(HWND window, std::function<void()> release, std::function<void()> restore,
        std::chrono::milliseconds delay = kReleaseDelay);
 
   // Every message of the window; a value when it was the rest's own (its
@@ -26,11 +26,11 @@ class Rest {
   std::optional<LRESULT> handle(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
-  Rest(std::unique_ptr<WindowTimer> timer, std::function<void()> release, std::function<void()> restore,
+  MinimizedRelease(std::unique_ptr<WindowTimer> timer, std::function<void()> release, std::function<void()> restore,
        std::chrono::milliseconds delay);
 
-  WindowTimer* timer_;  // owned by rest_
-  shell::Rest rest_;
+  WindowTimer* timer_;  // owned by minimized_
+  shell::MinimizedRelease minimized_;
 };
 
 }  // namespace shell::win32

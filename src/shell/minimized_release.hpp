@@ -18,22 +18,22 @@ inline constexpr std::chrono::seconds kReleaseDelay{30};
 
 // A one-shot timer of the main loop: `due` runs there once, after `delay`,
 // unless stopped first. At most one is pending.
-class RestTimer {
+class ReleaseTimer {
  public:
-  virtual ~RestTimer() = default;
+  virtual ~ReleaseTimer() = default;
   virtual void start(std::chrono::milliseconds delay, std::function<void()> due) = 0;
   virtual void stop() = 0;
 };
 
-class Rest {
+class MinimizedRelease {
  public:
   // `release` lets the view go; `restore` builds it again. Both run on the
   // main loop.
-  Rest(std::unique_ptr<RestTimer> timer, std::function<void()> release, std::function<void()> restore,
+  MinimizedRelease(std::unique_ptr<ReleaseTimer> timer, std::function<void()> release, std::function<void()> restore,
        std::chrono::milliseconds delay = kReleaseDelay);
-  Rest(const Rest&) = delete;
-  Rest& operator=(const Rest&) = delete;
-  ~Rest();
+  MinimizedRelease(const MinimizedRelease&) = delete;
+  MinimizedRelease& operator=(const MinimizedRelease&) = delete;
+  ~MinimizedRelease();
 
   void minimized();
   void shown();
@@ -42,7 +42,7 @@ class Rest {
  private:
   void due();
 
-  std::unique_ptr<RestTimer> timer_;
+  std::unique_ptr<ReleaseTimer> timer_;
   std::function<void()> release_;
   std::function<void()> restore_;
   std::chrono::milliseconds delay_;

@@ -1,4 +1,4 @@
-#include "shell/gtk/minimized_rest.hpp"
+#include "shell/gtk/minimized_release.hpp"
 
 #include <memory>
 
@@ -6,7 +6,7 @@ namespace shell::gtk {
 
 namespace {
 
-class Timer final : public RestTimer {
+class Timer final : public ReleaseTimer {
  public:
   ~Timer() override { stop(); }
   void start(std::chrono::milliseconds delay, std::function<void()> due) override {
@@ -33,22 +33,22 @@ class Timer final : public RestTimer {
 
 }  // namespace
 
-Rest::Rest(GtkWindow* window, std::function<void()> release, std::function<void()> restore)
-    : window_(window), rest_(std::make_unique<Timer>(), std::move(release), std::move(restore)) {
-  handler_ = g_signal_connect(window_, "window-state-event", G_CALLBACK(&Rest::on_state), this);
+MinimizedRelease::MinimizedRelease(GtkWindow* window, std::function<void()> release, std::function<void()> restore)
+    : window_(window), minimized_(std::make_unique<Timer>(), std::move(release), std::move(restore)) {
+  handler_ = g_signal_connect(window_, "window-state-event", G_CALLBACK(&MinimizedRelease::on_state), this);
 }
 
-Rest::~Rest() {
+MinimizedRelease::~MinimizedRelease() {
   if (handler_) g_signal_handler_disconnect(window_, handler_);
 }
 
-gboolean Rest::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto* self = static_cast<Rest*>(data);
+gboolean MinimizedRelease::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<MinimizedRelease*>(data);
   if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
     if (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) {
-      self->rest_.minimized();
+      self->minimized_.minimized();
     } else {
-      self->rest_.shown();
+      self->minimized_.shown();
     }
   }
   return FALSE;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/minimized_rest.hpp"
+#include "shell/minimized_release.hpp"
 
 namespace {
 
@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 // A timer the test fires by hand; what the rule asked of it goes into the
 // same log as the releases and restores, so their order shows.
-class HandTimer final : public shell::RestTimer {
+class HandTimer final : public shell::ReleaseTimer {
  public:
   explicit HandTimer(std::string& log) : log_(log) {}
   void start(std::chrono::milliseconds delay, std::function<void()> due) override {
@@ -44,12 +44,12 @@ class HandTimer final : public shell::RestTimer {
 struct Rested {
   std::string log;
   HandTimer* timer = nullptr;
-  std::unique_ptr<shell::Rest> rest;
+  std::unique_ptr<shell::MinimizedRelease> rest;
 
   explicit Rested(std::chrono::milliseconds delay = shell::kReleaseDelay) {
     auto t = std::make_unique<HandTimer>(log);
     timer = t.get();
-    rest = std::make_unique<shell::Rest>(
+    rest = std::make_unique<shell::MinimizedRelease>(
         std::move(t), [this] { log += "release,"; }, [this] { log += "restore,"; }, delay);
   }
   // m: minimized, s: shown, t: the timer fires.
@@ -62,7 +62,7 @@ struct Rested {
   }
 };
 
-TEST(Rest, LetsGoOnlyAfterTheDelayAndBuildsAgainOnShow) {
+TEST(MinimizedRelease, LetsGoOnlyAfterTheDelayAndBuildsAgainOnShow) {
   struct Case {
     const char* events;
     const char* log;
@@ -95,7 +95,7 @@ TEST(Rest, LetsGoOnlyAfterTheDelayAndBuildsAgainOnShow) {
   }
 }
 
-TEST(Rest, WaitsTheChosenDelayAndStopsAPendingTimerWhenItEnds) {
+TEST(MinimizedRelease, WaitsTheChosenDelayAndStopsAPendingTimerWhenItEnds) {
   Rested production;
   production.run("m");
   EXPECT_EQ(production.timer->delay(), shell::kReleaseDelay);
@@ -117,7 +117,7 @@ TEST(Rest, WaitsTheChosenDelayAndStopsAPendingTimerWhenItEnds) {
   EXPECT_EQ(at_rest.log, "start,release,");
 }
 
-TEST(Rest, AFiringQueuedBeforeTheShowLetsNothingGo) {
+TEST(MinimizedRelease, AFiringQueuedBeforeTheShowLetsNothingGo) {
   Rested r;
   r.timer->late = true;
   r.run("mst");

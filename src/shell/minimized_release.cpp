@@ -1,18 +1,18 @@
-#include "shell/minimized_rest.hpp"
+#include "shell/minimized_release.hpp"
 
 #include "common/memory.hpp"
 
 namespace shell {
 
-Rest::Rest(std::unique_ptr<RestTimer> timer, std::function<void()> release, std::function<void()> restore,
+MinimizedRelease::MinimizedRelease(std::unique_ptr<ReleaseTimer> timer, std::function<void()> release, std::function<void()> restore,
            std::chrono::milliseconds delay)
     : timer_(std::move(timer)), release_(std::move(release)), restore_(std::move(restore)), delay_(delay) {}
 
-Rest::~Rest() {
+MinimizedRelease::~MinimizedRelease() {
   if (waiting_) timer_->stop();
 }
 
-void Rest::minimized() {
+void MinimizedRelease::minimized() {
   // A repeated report while waiting or at rest changes nothing: the delay
   // counts from the first.
   if (waiting_ || released_) return;
@@ -20,7 +20,7 @@ void Rest::minimized() {
   timer_->start(delay_, [this] { due(); });
 }
 
-void Rest::due() {
+void MinimizedRelease::due() {
   if (!waiting_) return;
   waiting_ = false;
   released_ = true;
@@ -29,7 +29,7 @@ void Rest::due() {
   memory::give_back();
 }
 
-void Rest::shown() {
+void MinimizedRelease::shown() {
   if (waiting_) {
     waiting_ = false;
     timer_->stop();
