@@ -44,9 +44,17 @@ struct CloseFind {
   static void close(HANDLE handle) { FindClose(handle); }
 };
 
+// WinHTTP's own handles end with its own call (handle.cpp: its header stays
+// out of this one).
+struct CloseInternet {
+  static void close(HANDLE handle);
+};
+
 // Files, processes, threads, events, mutexes: what CloseHandle ends.
 using Handle = BasicHandle<CloseKernelObject>;
 // A listing of a folder's entries (FindFirstFileExW).
 using FindHandle = BasicHandle<CloseFind>;
+// A WinHTTP session, connection or request (an HINTERNET).
+using InternetHandle = BasicHandle<CloseInternet>;
 
 }  // namespace win
