@@ -9,6 +9,15 @@
 // static checks at the end pin the slot of every method the shell calls and
 // the size of every structure it passes by value, so a miscounted table fails
 // the build instead of calling the wrong method.
+//
+// They are C tables, where the UI Automation declarations
+// (observe/windows/ui_automation_api.hpp) are C++ classes, for what only
+// tables give: a slot's place can be checked (offsetof on a table; the
+// compiler states no place for a virtual function), which matters here, where
+// a table reaches past slot 100 through runs of placeholders; the shell's
+// handlers share one table template; and the tests' stand-in runtime, a
+// library of its own built from these declarations, fills the tables slot by
+// slot with plain functions. Ptr below owns them, as win::ComPtr owns those.
 #pragma once
 
 #include <windows.h>
