@@ -21,6 +21,15 @@ namespace {
 namespace observer = observe::windows;
 namespace uia = observe::windows::uia;
 
+// Whether the calling thread has joined the multithreaded apartment itself,
+// rather than only standing in the process's (another thread's join).
+bool in_own_mta() {
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && type == APTTYPE_MTA &&
+         qualifier != APTTYPEQUALIFIER_IMPLICIT_MTA;
+}
+
 // What a window's automation tree does, changed by the tests between reads.
 struct WindowTree {
   bool root_fails = false;     // ElementFromHandle fails
@@ -41,6 +50,7 @@ struct WindowTree {
 struct World {
   std::map<HWND, WindowTree> windows;
   int live = 0;  // stand-in objects not yet released
+  int gone_outside_apartment = 0;  // released after their thread left the apartment
   int creations = 0, handle_lookups = 0, value_reads = 0, parent_steps = 0;
   struct Search {
     int property_id;
@@ -57,7 +67,10 @@ template <class Interface>
 class Counted : public Interface {
  public:
   explicit Counted(World& world) : world_(world) { ++world_.live; }
-  virtual ~Counted() { --world_.live; }
+  virtual ~Counted() {
+    --world_.live;
+    if (!in_own_mta()) ++world_.gone_outside_apartment;
+  }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (riid == IID_IUnknown) {
       *out = static_cast<IUnknown*>(this);
@@ -520,6 +533,38 @@ TEST(AddressBarAutomation, AFailedCreationIsFinal) {
     EXPECT_EQ(calls, 1) << c.what;
     EXPECT_EQ(reader.automation(), observer::AddressBarState::Automation::unavailable) << c.what;
   }
+}
+
+// The reader's objects live in the multithreaded apartment: the thread joins
+// it before the object is made and leaves it only after the last is released.
+TEST(AddressBarAutomation, ItsObjectsAreMadeAndReleasedWithinTheThreadsApartment) {
+  World world;
+  world.windows[kFirst].value = L"https://example.com/one";
+  bool joined_for_creation = false;
+  bool joined_while_reading = false;
+  bool joined_after = true;
+  std::optional<std::string> read;
+  // A thread of its own, which no other test has joined to any apartment.
+  std::thread([&] {
+    {
+      observer::AddressBarState reader(
+          [&](uia::IUIAutomation** out) {
+            joined_for_creation = in_own_mta();
+            *out = new FakeAutomation(world);
+            return S_OK;
+          },
+          [](HWND) { return true; });
+      read = reader.read(kFirst);
+      joined_while_reading = in_own_mta();
+    }
+    joined_after = in_own_mta();
+  }).join();
+  EXPECT_EQ(read, "https://example.com/one");
+  EXPECT_TRUE(joined_for_creation);
+  EXPECT_TRUE(joined_while_reading);
+  EXPECT_FALSE(joined_after);
+  EXPECT_EQ(world.live, 0);
+  EXPECT_EQ(world.gone_outside_apartment, 0);
 }
 
 }  // namespace

@@ -51,9 +51,17 @@ struct CloseFind {
   static bool close(HANDLE handle) { return FindClose(handle) != 0; }
 };
 
+// WinHTTP's own handles end with its own call (handle.cpp: its header stays
+// out of this one).
+struct CloseInternet {
+  static void close(HANDLE handle);
+};
+
 // Files, processes, threads, events, mutexes: what CloseHandle ends.
 using Handle = BasicHandle<CloseKernelObject>;
 // A listing of a folder's entries (FindFirstFileExW).
 using FindHandle = BasicHandle<CloseFind>;
+// A WinHTTP session, connection or request (an HINTERNET).
+using InternetHandle = BasicHandle<CloseInternet>;
 
 }  // namespace win

@@ -9,8 +9,6 @@
 namespace observe::windows {
 
 HRESULT create_system_automation(uia::IUIAutomation** automation) {
-  // Already joined (or in another apartment) is fine: only the object matters.
-  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   return CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::IID_IUIAutomation,
                           reinterpret_cast<void**>(automation));
 }
@@ -18,10 +16,12 @@ HRESULT create_system_automation(uia::IUIAutomation** automation) {
 AddressBarState::AddressBarState(AutomationFactory create, WindowCheck answers, TickClock now)
     : create_(std::move(create)), answers_(std::move(answers)), now_(std::move(now)) {}
 
-// Elements go before the automation object that made them.
+// Elements go before the automation object that made them, and both before
+// the thread leaves their apartment.
 AddressBarState::~AddressBarState() {
   cached_element_.reset();
   automation_.reset();
+  apartment_.reset();
 }
 
 std::optional<std::string> AddressBarState::read(HWND window) {
@@ -59,6 +59,7 @@ std::optional<std::string> AddressBarState::read(HWND window) {
 
 bool AddressBarState::ensure_automation() {
   if (state_ == Automation::not_created) {
+    apartment_.emplace(COINIT_MULTITHREADED);
     uia::IUIAutomation* raw = nullptr;
     const HRESULT hr = create_(&raw);
     auto automation = win::adopt(raw);

@@ -3,6 +3,14 @@
 // the published interface definitions: every slot in its published order up
 // to the last one called. Slots this program never calls take opaque pointers
 // and answer E_NOTIMPL, which only test doubles ever reach.
+//
+// They are C++ classes, where the WebView2 declarations
+// (shell/win32/webview2_api.hpp) are C tables. These are short (27 slots at
+// most) and name every slot, so there is no run of placeholders to miscount;
+// the test doubles derive from them and override only what the reader calls;
+// and win::ComPtr owns them as it owns any IUnknown. The WebView2 tables need
+// what only C tables give: a check of each slot's place, and a stand-in
+// runtime built from the same declarations.
 #pragma once
 
 #include "win/windows.hpp"

@@ -158,10 +158,6 @@ DesktopProxies::DesktopProxies()
     : session_(WinHttpOpen(L"vemlo Desktop", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                            WINHTTP_NO_PROXY_BYPASS, 0)) {}
 
-DesktopProxies::~DesktopProxies() {
-  if (session_) WinHttpCloseHandle(static_cast<HINTERNET>(session_));
-}
-
 std::expected<net::Route, std::string> DesktopProxies::route(const std::string& url) const {
   Settings settings;
   if (!WinHttpGetIEProxyConfigForCurrentUser(&settings.config)) {
@@ -184,7 +180,7 @@ std::expected<net::Route, std::string> DesktopProxies::route(const std::string& 
     options.fAutoLogonIfChallenged = TRUE;
     ProxyInfo found;
     const std::wstring wide_url = win::widen(url);
-    if (WinHttpGetProxyForUrl(static_cast<HINTERNET>(session_), wide_url.c_str(), &options, &found.info)) {
+    if (WinHttpGetProxyForUrl(session_.get(), wide_url.c_str(), &options, &found.info)) {
       if (found.info.dwAccessType == WINHTTP_ACCESS_TYPE_NO_PROXY || !found.info.lpszProxy) return net::Route{};
       if (auto r = route_from_lists(text(found.info.lpszProxy), text(found.info.lpszProxyBypass), url)) return *r;
       return std::unexpected("the proxy of the automatic configuration cannot be used for " + url);

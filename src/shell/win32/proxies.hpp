@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "net/proxy.hpp"
+#include "win/handle.hpp"
 
 namespace shell::win32 {
 
 class DesktopProxies final : public net::ProxyResolver {
  public:
   DesktopProxies();
-  ~DesktopProxies() override;
   DesktopProxies(const DesktopProxies&) = delete;
   DesktopProxies& operator=(const DesktopProxies&) = delete;
 
@@ -24,7 +24,7 @@ class DesktopProxies final : public net::ProxyResolver {
   [[nodiscard]] std::expected<net::Route, std::string> route(const std::string& url) const override;
 
  private:
-  void* session_;  // WinHTTP's, for running automatic configuration scripts
+  win::InternetHandle session_;  // for running automatic configuration scripts
 };
 
 // A proxy list and bypass list as Windows writes them ("host:port",

@@ -43,11 +43,8 @@ std::wstring tooltip_text(std::string_view text) {
 // A built menu and the item ids behind its commands. Kept alive by an open
 // menu even when a newer one replaces it meanwhile.
 struct Tray::Menu {
-  HMENU handle = nullptr;
+  win::Menu handle;
   std::vector<std::string> ids;
-  ~Menu() {
-    if (handle) DestroyMenu(handle);
-  }
 };
 
 Tray::~Tray() { remove(); }
@@ -56,8 +53,7 @@ void Tray::remove() {
   if (!icon_) return;
   auto d = data(0);
   Shell_NotifyIconW(NIM_DELETE, &d);
-  DestroyIcon(icon_);
-  icon_ = nullptr;
+  icon_.reset();
 }
 
 NOTIFYICONDATAW Tray::data(UINT flags) const {
@@ -67,7 +63,7 @@ NOTIFYICONDATAW Tray::data(UINT flags) const {
   d.uID = kIconId;
   d.uFlags = flags;
   d.uCallbackMessage = kNotifyMessage;
-  d.hIcon = icon_;
+  d.hIcon = icon_.get();
   std::wmemcpy(d.szTip, tooltip_.c_str(), tooltip_.size() + 1);
   d.uVersion = NOTIFYICON_VERSION_4;
   return d;
@@ -84,17 +80,16 @@ bool Tray::add() const {
 std::string Tray::create(HWND owner, std::span<const unsigned char> png, std::string_view tooltip) {
   // An icon resource may hold PNG data; the system decodes it.
   std::vector<BYTE> bytes(png.begin(), png.end());
-  HICON icon = bytes.empty() ? nullptr
-                             : CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE,
-                                                        0x00030000, 0, 0, LR_DEFAULTCOLOR);
+  win::Icon icon(bytes.empty() ? nullptr
+                               : CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE,
+                                                          0x00030000, 0, 0, LR_DEFAULTCOLOR));
   if (!icon) return "the tray icon image cannot be decoded";
   owner_ = owner;
-  icon_ = icon;
+  icon_ = std::move(icon);
   tooltip_ = tooltip_text(tooltip);
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
   if (!add()) {
-    DestroyIcon(icon_);
-    icon_ = nullptr;
+    icon_.reset();
     return "the tray icon cannot be created";
   }
   return {};
@@ -107,16 +102,16 @@ void Tray::set(const TrayMenu& model) {
   Shell_NotifyIconW(NIM_MODIFY, &d);
 
   auto menu = std::make_shared<Menu>();
-  menu->handle = CreatePopupMenu();
+  menu->handle.reset(CreatePopupMenu());
   if (!menu->handle) return;
   for (const auto& item : model.items) {
     if (item.separator()) {
-      if (!AppendMenuW(menu->handle, MF_SEPARATOR, 0, nullptr)) return;
+      if (!AppendMenuW(menu->handle.get(), MF_SEPARATOR, 0, nullptr)) return;
       continue;
     }
     const UINT command = kFirstCommand + static_cast<UINT>(menu->ids.size());
     const UINT flags = MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED);
-    if (!AppendMenuW(menu->handle, flags, command, menu_text(item.text).c_str())) return;
+    if (!AppendMenuW(menu->handle.get(), flags, command, menu_text(item.text).c_str())) return;
     menu->ids.push_back(item.id);
   }
   menu_ = std::move(menu);
@@ -130,7 +125,7 @@ void Tray::open_menu(POINT at) {
   SetForegroundWindow(owner_);
   const UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON |
                      (GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
-  const auto chosen = static_cast<UINT>(TrackPopupMenuEx(menu->handle, flags, at.x, at.y, owner_, nullptr));
+  const auto chosen = static_cast<UINT>(TrackPopupMenuEx(menu->handle.get(), flags, at.x, at.y, owner_, nullptr));
   PostMessageW(owner_, WM_NULL, 0, 0);
   if (chosen >= kFirstCommand && chosen - kFirstCommand < menu->ids.size()) on_item_(menu->ids[chosen - kFirstCommand]);
 }

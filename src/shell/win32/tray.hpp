@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/platform.hpp"
+#include "win/gdi.hpp"
 
 namespace shell::win32 {
 
@@ -52,7 +53,7 @@ class Tray {
 
   std::function<void(std::string_view)> on_item_;
   HWND owner_ = nullptr;
-  HICON icon_ = nullptr;
+  win::Icon icon_;
   std::wstring tooltip_;
   std::shared_ptr<Menu> menu_;
   UINT taskbar_created_ = 0;

@@ -67,14 +67,11 @@ Web::Web(App& app, std::function<void(const std::string&)> open_url, std::chrono
       release_delay_(release_delay),
       address_(page_url(app.context().window)) {}
 
-Web::~Web() {
-  if (font_) DeleteObject(font_);
-  if (ground_) DeleteObject(ground_);
-}
+Web::~Web() = default;
 
 void Web::create_view(HWND parent) {
   parent_ = parent;
-  ground_ = CreateSolidBrush(colour_of(app_.context().window.background_rgb));
+  ground_.reset(CreateSolidBrush(colour_of(app_.context().window.background_rgb)));
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // The notice waits hidden until the page turns out to be unavailable.
   text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0, parent, nullptr,
@@ -126,7 +123,8 @@ void Web::start_page() {
   };
   events.open_url = open_url_;
   events.move_window = [this] { PostMessageW(parent_, kMoveMessage, 0, 0); };
-  host_ = WebView2Host::start(app_, parent_, address_.next(), std::move(events));
+  if (!apartment_) apartment_.emplace(kViewApartment);
+  host_ = WebView2Host::start(app_, *apartment_, parent_, address_.next(), std::move(events));
 }
 
 // The page comes back where it was: into the same view after its render
@@ -176,13 +174,13 @@ void Web::set_fonts() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_)) return;
-  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  win::GdiObject<HFONT> font(CreateFontIndirectW(&metrics.lfMessageFont));
   if (!font) return;
   for (HWND control : {text_, button_}) {
-    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
   }
-  if (font_) DeleteObject(font_);
-  font_ = font;
+  // The controls draw with the new font now: the old one may go.
+  font_ = std::move(font);
 }
 
 // The height the notice's text takes at `width`, in its font: the notices
@@ -192,7 +190,7 @@ int Web::text_height(int width) const {
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(text_, text.data(), length + 1);
   HDC dc = GetDC(text_);
-  HGDIOBJ before = font_ ? SelectObject(dc, font_) : nullptr;
+  HGDIOBJ before = font_ ? SelectObject(dc, font_.get()) : nullptr;
   RECT box{0, 0, width, 0};
   DrawTextW(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
   if (before) SelectObject(dc, before);
@@ -241,7 +239,7 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         const auto dc = reinterpret_cast<HDC>(wparam);
         SetTextColor(dc, kTextColour);
         SetBkColor(dc, colour_of(app_.context().window.background_rgb));
-        return reinterpret_cast<LRESULT>(ground_);
+        return reinterpret_cast<LRESULT>(ground_.get());
       }
       break;
     case WM_SHOWWINDOW:

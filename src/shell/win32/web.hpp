@@ -25,6 +25,8 @@
 #include "shell/navigation.hpp"
 #include "shell/page_recovery.hpp"
 #include "shell/win32/webview2_runtime.hpp"
+#include "win/com.hpp"
+#include "win/gdi.hpp"
 
 namespace shell {
 class App;
@@ -92,13 +94,16 @@ class Web {
   HWND parent_ = nullptr;
   HWND text_ = nullptr;
   HWND button_ = nullptr;
-  HBRUSH ground_ = nullptr;
-  HFONT font_ = nullptr;
+  win::GdiObject<HBRUSH> ground_;
+  win::GdiObject<HFONT> font_;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   int width_ = 0;  // the client area's size
   int height_ = 0;
   State state_ = State::starting;
   PageAddress address_;  // where the page opens: where it was, after a rest
+  // The views' apartment: joined as the first view starts, left only after
+  // the last has gone. The program's Web lasts until the process ends.
+  std::optional<win::ComApartment> apartment_;
   std::unique_ptr<WebView2Host> host_;
   std::uint32_t host_serial_ = 0;  // which host a loss posted to the window was of
   PageRecovery recovery_;

@@ -9,6 +9,15 @@
 // static checks at the end pin the slot of every method the shell calls and
 // the size of every structure it passes by value, so a miscounted table fails
 // the build instead of calling the wrong method.
+//
+// They are C tables, where the UI Automation declarations
+// (observe/windows/ui_automation_api.hpp) are C++ classes, for what only
+// tables give: a slot's place can be checked (offsetof on a table; the
+// compiler states no place for a virtual function), which matters here, where
+// a table reaches past slot 100 through runs of placeholders; the shell's
+// handlers share one table template; and the tests' stand-in runtime, a
+// library of its own built from these declarations, fills the tables slot by
+// slot with plain functions. Ptr below owns them, as win::ComPtr owns those.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace shell::win32::wv2 {
 
@@ -432,6 +442,31 @@ struct WebResourceResponseSlots {
 struct WebResourceResponse {
   const WebResourceResponseSlots* vtbl;
 };
+
+// Owns one reference to an object of these tables, the runtime's or a
+// handler of the shell's, and gives it back once through its table's Release;
+// moves and release() hand it on, as with win::ComPtr.
+template <class I>
+struct Releaser {
+  void operator()(I* object) const { object->vtbl->unknown.Release(object); }
+};
+template <class I>
+using Ptr = std::unique_ptr<I, Releaser<I>>;
+
+// Takes over a reference made for the caller: one handed out through an
+// out-parameter, or a new handler's first (null stays none).
+template <class I>
+Ptr<I> adopt(I* object) {
+  return Ptr<I>(object);
+}
+
+// A reference of the caller's own to an object it was only lent, such as a
+// handler's argument it keeps past the call.
+template <class I>
+Ptr<I> keep(I* object) {
+  if (object) object->vtbl->unknown.AddRef(object);
+  return Ptr<I>(object);
+}
 
 // The runtime's interface ids.
 inline constexpr GUID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -15,6 +15,7 @@
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/webview2_api.hpp"
 #include "shell/win32/webview2_runtime.hpp"
+#include "win/com.hpp"
 #include "win/memory.hpp"
 #include "win/wide.hpp"
 
@@ -30,10 +31,8 @@ template <class I, class Slots, const GUID& Iid, class... Args>
 class Handler {
  public:
   using Function = std::function<HRESULT(Args...)>;
-  static I* make(Function f) { return &(new Handler(std::move(f)))->iface_; }
-  static void release(I* iface) {
-    if (iface) Release(iface);
-  }
+  // The caller holds the first reference; the runtime takes its own.
+  static Ptr<I> make(Function f) { return adopt(&(new Handler(std::move(f)))->iface_); }
 
  private:
   explicit Handler(Function f) : iface_{&kTable}, function_(std::move(f)) {}
@@ -94,12 +93,6 @@ std::optional<std::string> take_text(Get get) {
   return win::narrow(text.get());
 }
 
-template <class T>
-void release(T*& object) {
-  if (object) object->vtbl->unknown.Release(object);
-  object = nullptr;
-}
-
 #ifdef NDEBUG
 constexpr BOOL kDevTools = FALSE;
 #else
@@ -116,24 +109,34 @@ bool kept_in_menu(std::string_view name) {
   return std::find(kMenuItemsKept.begin(), kMenuItemsKept.end(), name) != kMenuItemsKept.end();
 }
 
-void cut_down_menu(ContextMenuRequestedArgs* args) {
-  ContextMenuItems* items = nullptr;
+// The name of the menu's item at `index`; none when it cannot be read.
+std::optional<std::string> item_name(ContextMenuItems* items, UINT32 index) {
+  ContextMenuItem* raw = nullptr;
+  const HRESULT hr = items->vtbl->GetValueAtIndex(items, index, &raw);
+  const auto item = adopt(raw);
+  if (FAILED(hr) || !item) return std::nullopt;
+  return take_text([&item](LPWSTR* text) { return item->vtbl->get_Name(item.get(), text); });
+}
+
+// Takes every item not kept out of the menu; how many are left, none when
+// the menu cannot be read.
+UINT32 cut_items(ContextMenuRequestedArgs* args) {
+  ContextMenuItems* raw = nullptr;
+  const HRESULT hr = args->vtbl->get_MenuItems(args, &raw);
+  const auto items = adopt(raw);
   UINT32 count = 0;
-  if (SUCCEEDED(args->vtbl->get_MenuItems(args, &items)) && items && SUCCEEDED(items->vtbl->get_Count(items, &count))) {
-    for (UINT32 i = count; i-- > 0;) {
-      ContextMenuItem* item = nullptr;
-      std::optional<std::string> name;
-      if (SUCCEEDED(items->vtbl->GetValueAtIndex(items, i, &item)) && item) {
-        name = take_text([item](LPWSTR* text) { return item->vtbl->get_Name(item, text); });
-      }
-      release(item);
-      if (!name || !kept_in_menu(*name)) items->vtbl->RemoveValueAtIndex(items, i);
-    }
-    if (FAILED(items->vtbl->get_Count(items, &count))) count = 0;
+  if (FAILED(hr) || !items || FAILED(items->vtbl->get_Count(items.get(), &count))) return count;
+  for (UINT32 i = count; i-- > 0;) {
+    const auto name = item_name(items.get(), i);
+    if (!name || !kept_in_menu(*name)) items->vtbl->RemoveValueAtIndex(items.get(), i);
   }
-  release(items);
+  if (FAILED(items->vtbl->get_Count(items.get(), &count))) count = 0;
+  return count;
+}
+
+void cut_down_menu(ContextMenuRequestedArgs* args) {
   // Handled with no command chosen: the view shows no menu of its own.
-  if (count == 0) args->vtbl->put_Handled(args, TRUE);
+  if (cut_items(args) == 0) args->vtbl->put_Handled(args, TRUE);
 }
 
 }  // namespace
@@ -144,9 +147,11 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   std::string start_address;  // the address the view navigates to
   Events events;
   std::string csp;
-  Environment* environment = nullptr;
-  Controller* controller = nullptr;
-  WebView* view = nullptr;
+  // Let go of in the opposite order: the view, its controller, then the
+  // environment.
+  Ptr<Environment> environment;
+  Ptr<Controller> controller;
+  Ptr<WebView> view;
   bool over = false;  // failed, or closed
   // The document the view shows, counted: a new one with each navigation
   // that may leave it and each document loaded, and when its process is
@@ -166,27 +171,23 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
         csp(content_security_policy(a.context())) {}
 
   ~Impl() {
-    if (controller) controller->vtbl->Close(controller);  // before the window goes
-    release(view);
-    release(controller);
-    release(environment);
+    if (controller) controller->vtbl->Close(controller.get());  // before the window goes
   }
 
   void fail(RuntimeTrouble trouble = {RuntimeTrouble::Kind::failed, {}}) {
     if (over) return;
     over = true;
     live = false;
-    if (controller) controller->vtbl->Close(controller);
-    release(view);
-    release(controller);
+    if (controller) controller->vtbl->Close(controller.get());
+    view.reset();
+    controller.reset();
     if (events.failed) events.failed(trouble);
   }
 
-  void begin() {
-    // The view's thread must be a single-threaded apartment; once is enough,
-    // and it stays one for the program's life.
-    static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (FAILED(com) && com != RPC_E_CHANGED_MODE) return fail();
+  void begin(const win::ComApartment& apartment) {
+    // A thread already in the other kind of apartment is left to the runtime
+    // to refuse.
+    if (FAILED(apartment.result()) && apartment.result() != RPC_E_CHANGED_MODE) return fail();
     wchar_t program[MAX_PATH]{};
     const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
     const auto runtime = find_runtime(std::filesystem::path(std::wstring(program, n)).parent_path());
@@ -194,22 +195,19 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     if (!runtime) return fail(runtime.error());
     if (!data_dir) return fail();
     std::weak_ptr<Impl> weak = weak_from_this();
-    auto* done = EnvironmentDone::make([weak](HRESULT hr, Environment* env) -> HRESULT {
+    const auto done = EnvironmentDone::make([weak](HRESULT hr, Environment* env) -> HRESULT {
       if (auto self = weak.lock()) self->on_environment(hr, env);
       return S_OK;
     });
-    const auto started = start_environment(*runtime, *data_dir, done);
-    EnvironmentDone::release(done);
-    if (!started) fail();
+    if (!start_environment(*runtime, *data_dir, done.get())) fail();
   }
 
   void on_environment(HRESULT hr, Environment* env) {
     if (over) return;
     if (FAILED(hr) || !env) return fail();
-    env->vtbl->unknown.AddRef(env);
-    environment = env;
+    environment = keep(env);
     std::weak_ptr<Impl> weak = weak_from_this();
-    auto* done = ControllerDone::make([weak](HRESULT result, Controller* c) -> HRESULT {
+    const auto done = ControllerDone::make([weak](HRESULT result, Controller* c) -> HRESULT {
       auto self = weak.lock();
       if (self && !self->over) {
         self->on_controller(result, c);
@@ -220,17 +218,17 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
       }
       return S_OK;
     });
-    const HRESULT created = env->vtbl->CreateCoreWebView2Controller(env, parent, done);
-    ControllerDone::release(done);
-    if (FAILED(created)) fail();
+    if (FAILED(env->vtbl->CreateCoreWebView2Controller(env, parent, done.get()))) fail();
   }
 
   void on_controller(HRESULT hr, Controller* c) {
     if (over) return;
     if (FAILED(hr) || !c) return fail();
-    c->vtbl->unknown.AddRef(c);
-    controller = c;
-    if (FAILED(c->vtbl->get_CoreWebView2(c, &view)) || !view) return fail();
+    controller = keep(c);
+    WebView* raw = nullptr;
+    const HRESULT got = c->vtbl->get_CoreWebView2(c, &raw);
+    view = adopt(raw);
+    if (FAILED(got) || !view) return fail();
     paint_ground();
     apply_settings();
     if (!connect() || !add_door()) return fail();
@@ -241,14 +239,12 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   // come up without its door, and show nothing.
   bool add_door() {
     std::weak_ptr<Impl> weak = weak_from_this();
-    auto* added = ScriptAdded::make([weak](HRESULT hr, LPCWSTR) -> HRESULT {
+    const auto added = ScriptAdded::make([weak](HRESULT hr, LPCWSTR) -> HRESULT {
       if (auto self = weak.lock()) self->on_door(hr);
       return S_OK;
     });
     const std::wstring door = win::widen(door_script(DoorChannel::web_messages));
-    const HRESULT hr = view->vtbl->AddScriptToExecuteOnDocumentCreated(view, door.c_str(), added);
-    ScriptAdded::release(added);
-    return SUCCEEDED(hr);
+    return SUCCEEDED(view->vtbl->AddScriptToExecuteOnDocumentCreated(view.get(), door.c_str(), added.get()));
   }
 
   void on_door(HRESULT hr) {
@@ -256,47 +252,53 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     if (FAILED(hr)) return fail();
     RECT client{};
     GetClientRect(parent, &client);
-    controller->vtbl->put_Bounds(controller, client);
-    controller->vtbl->put_IsVisible(controller, TRUE);
-    if (FAILED(view->vtbl->Navigate(view, win::widen(start_address).c_str()))) return fail();
+    controller->vtbl->put_Bounds(controller.get(), client);
+    controller->vtbl->put_IsVisible(controller.get(), TRUE);
+    if (FAILED(view->vtbl->Navigate(view.get(), win::widen(start_address).c_str()))) return fail();
     if (events.ready) events.ready();
   }
 
   // The window's ground colour behind the view until the page paints.
   void paint_ground() {
-    Controller* second = nullptr;
-    if (FAILED(controller->vtbl->unknown.QueryInterface(controller, kIidController2, reinterpret_cast<void**>(&second))) ||
-        !second) {
-      return;  // an older runtime: its own white until the page paints
-    }
+    Controller* raw = nullptr;
+    const HRESULT hr =
+        controller->vtbl->unknown.QueryInterface(controller.get(), kIidController2, reinterpret_cast<void**>(&raw));
+    const auto second = adopt(raw);
+    if (FAILED(hr) || !second) return;  // an older runtime: its own white until the page paints
     const auto rgb = app.context().window.background_rgb;
     second->vtbl->put_DefaultBackgroundColor(
-        second, Colour{255, static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb)});
-    release(second);
+        second.get(), Colour{255, static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb)});
+  }
+
+  // The view's settings; none when they cannot be had.
+  Ptr<Settings> view_settings() {
+    Settings* raw = nullptr;
+    const HRESULT hr = view->vtbl->get_Settings(view.get(), &raw);
+    auto owned = adopt(raw);
+    if (FAILED(hr)) owned.reset();
+    return owned;
   }
 
   void apply_settings() {
-    Settings* settings = nullptr;
-    if (FAILED(view->vtbl->get_Settings(view, &settings)) || !settings) return;
-    settings->vtbl->put_IsZoomControlEnabled(settings, FALSE);
-    settings->vtbl->put_AreDevToolsEnabled(settings, kDevTools);
-    settings->vtbl->put_AreHostObjectsAllowed(settings, FALSE);
-    release(settings);
+    const auto settings = view_settings();
+    if (!settings) return;
+    settings->vtbl->put_IsZoomControlEnabled(settings.get(), FALSE);
+    settings->vtbl->put_AreDevToolsEnabled(settings.get(), kDevTools);
+    settings->vtbl->put_AreHostObjectsAllowed(settings.get(), FALSE);
   }
 
   bool connect() {
     std::weak_ptr<Impl> weak = weak_from_this();
     EventToken token{};
-    bool ok = SUCCEEDED(view->vtbl->AddWebResourceRequestedFilter(view, win::widen(page_address_pattern()).c_str(),
-                                                                    kResourceContextAll));
-    auto* requested = OnRequest::make([weak](WebView*, WebResourceRequestedArgs* args) -> HRESULT {
+    bool ok = SUCCEEDED(view->vtbl->AddWebResourceRequestedFilter(
+        view.get(), win::widen(page_address_pattern()).c_str(), kResourceContextAll));
+    const auto requested = OnRequest::make([weak](WebView*, WebResourceRequestedArgs* args) -> HRESULT {
       if (auto self = weak.lock()) self->on_request(args);
       return S_OK;
     });
-    ok = ok && SUCCEEDED(view->vtbl->add_WebResourceRequested(view, requested, &token));
-    OnRequest::release(requested);
+    ok = ok && SUCCEEDED(view->vtbl->add_WebResourceRequested(view.get(), requested.get(), &token));
 
-    auto* navigating = OnNavigation::make([weak](WebView*, NavigationStartingArgs* args) -> HRESULT {
+    const auto navigating = OnNavigation::make([weak](WebView*, NavigationStartingArgs* args) -> HRESULT {
       const auto address = take_text([args](LPWSTR* uri) { return args->vtbl->get_Uri(args, uri); });
       if (!address || decide_navigation(*address, false) != Navigation::allow) {
         args->vtbl->put_Cancel(args, TRUE);
@@ -309,10 +311,9 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
       }
       return S_OK;
     });
-    ok = ok && SUCCEEDED(view->vtbl->add_NavigationStarting(view, navigating, &token));
-    OnNavigation::release(navigating);
+    ok = ok && SUCCEEDED(view->vtbl->add_NavigationStarting(view.get(), navigating.get(), &token));
 
-    auto* opening = OnNewWindow::make([weak](WebView*, NewWindowRequestedArgs* args) -> HRESULT {
+    const auto opening = OnNewWindow::make([weak](WebView*, NewWindowRequestedArgs* args) -> HRESULT {
       // Handled without a new view: nothing opens in the program itself.
       args->vtbl->put_Handled(args, TRUE);
       const auto address = take_text([args](LPWSTR* uri) { return args->vtbl->get_Uri(args, uri); });
@@ -323,57 +324,47 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
       }
       return S_OK;
     });
-    ok = ok && SUCCEEDED(view->vtbl->add_NewWindowRequested(view, opening, &token));
-    OnNewWindow::release(opening);
+    ok = ok && SUCCEEDED(view->vtbl->add_NewWindowRequested(view.get(), opening.get(), &token));
 
-    auto* messages = OnMessage::make([weak](WebView*, WebMessageReceivedArgs* args) -> HRESULT {
+    const auto messages = OnMessage::make([weak](WebView*, WebMessageReceivedArgs* args) -> HRESULT {
       if (auto self = weak.lock()) self->on_message(args);
       return S_OK;
     });
-    ok = ok && SUCCEEDED(view->vtbl->add_WebMessageReceived(view, messages, &token));
-    OnMessage::release(messages);
+    ok = ok && SUCCEEDED(view->vtbl->add_WebMessageReceived(view.get(), messages.get(), &token));
 
-    auto* loading = OnContent::make([weak](WebView*, ContentLoadingArgs* args) -> HRESULT {
+    const auto loading = OnContent::make([weak](WebView*, ContentLoadingArgs* args) -> HRESULT {
       BOOL error_page = FALSE;
       if (FAILED(args->vtbl->get_IsErrorPage(args, &error_page))) error_page = TRUE;
       if (auto self = weak.lock()) self->on_document(!error_page);
       return S_OK;
     });
-    ok = ok && SUCCEEDED(view->vtbl->add_ContentLoading(view, loading, &token));
-    OnContent::release(loading);
+    ok = ok && SUCCEEDED(view->vtbl->add_ContentLoading(view.get(), loading.get(), &token));
 
-    auto* failing = OnProcessFailed::make([weak](WebView*, ProcessFailedArgs* args) -> HRESULT {
+    const auto failing = OnProcessFailed::make([weak](WebView*, ProcessFailedArgs* args) -> HRESULT {
       int kind = -1;
       if (FAILED(args->vtbl->get_ProcessFailedKind(args, &kind))) return S_OK;
       if (auto self = weak.lock()) self->on_process_failed(kind);
       return S_OK;
     });
-    ok = ok && SUCCEEDED(view->vtbl->add_ProcessFailed(view, failing, &token));
-    OnProcessFailed::release(failing);
+    ok = ok && SUCCEEDED(view->vtbl->add_ProcessFailed(view.get(), failing.get(), &token));
     return ok && cut_down_menus();
   }
 
   // The right-click menu through its event where the runtime has it (from
   // 101 on); an older one shows none at all rather than a browser's.
   bool cut_down_menus() {
-    WebView11* eleventh = nullptr;
-    if (SUCCEEDED(view->vtbl->unknown.QueryInterface(view, kIidWebView11, reinterpret_cast<void**>(&eleventh))) &&
-        eleventh) {
-      auto* menu = OnContextMenu::make([](WebView*, ContextMenuRequestedArgs* args) -> HRESULT {
+    WebView11* raw = nullptr;
+    const HRESULT asked = view->vtbl->unknown.QueryInterface(view.get(), kIidWebView11, reinterpret_cast<void**>(&raw));
+    if (const auto eleventh = adopt(raw); SUCCEEDED(asked) && eleventh) {
+      const auto menu = OnContextMenu::make([](WebView*, ContextMenuRequestedArgs* args) -> HRESULT {
         cut_down_menu(args);
         return S_OK;
       });
       EventToken token{};
-      const HRESULT hr = eleventh->vtbl->add_ContextMenuRequested(eleventh, menu, &token);
-      OnContextMenu::release(menu);
-      release(eleventh);
-      if (SUCCEEDED(hr)) return true;
+      if (SUCCEEDED(eleventh->vtbl->add_ContextMenuRequested(eleventh.get(), menu.get(), &token))) return true;
     }
-    Settings* settings = nullptr;
-    if (FAILED(view->vtbl->get_Settings(view, &settings)) || !settings) return false;
-    const HRESULT hr = settings->vtbl->put_AreDefaultContextMenusEnabled(settings, FALSE);
-    release(settings);
-    return SUCCEEDED(hr);
+    const auto settings = view_settings();
+    return settings && SUCCEEDED(settings->vtbl->put_AreDefaultContextMenusEnabled(settings.get(), FALSE));
   }
 
   void on_document(bool page) {
@@ -418,37 +409,40 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     ++document;
     live = false;
     unresponsive.reset();
-    if (FAILED(view->vtbl->Navigate(view, win::widen(address).c_str()))) fail();
+    if (FAILED(view->vtbl->Navigate(view.get(), win::widen(address).c_str()))) fail();
   }
 
   // Every request at the page's origin gets its answer here, a 404 when no
   // other can be given: one left unanswered would go on to the network, where
   // whatever listens on this computer would answer for the page's host.
   void on_request(WebResourceRequestedArgs* args) {
-    std::optional<std::string> address;
-    WebResourceRequest* request = nullptr;
-    if (SUCCEEDED(args->vtbl->get_Request(args, &request)) && request) {
-      address = take_text([request](LPWSTR* uri) { return request->vtbl->get_Uri(request, uri); });
-    }
-    release(request);
-    WebResourceResponse* response = make_response(serve_page_request(address.value_or(""), csp));
+    const auto address = requested_address(args);
+    auto response = make_response(serve_page_request(address.value_or(""), csp));
     if (!response) response = make_response(PageResponse{});
-    if (response) args->vtbl->put_Response(args, response);
-    release(response);
+    if (response) args->vtbl->put_Response(args, response.get());
   }
 
-  WebResourceResponse* make_response(const PageResponse& page) {
-    IStream* body = nullptr;
+  static std::optional<std::string> requested_address(WebResourceRequestedArgs* args) {
+    WebResourceRequest* raw = nullptr;
+    const HRESULT hr = args->vtbl->get_Request(args, &raw);
+    const auto request = adopt(raw);
+    if (FAILED(hr) || !request) return std::nullopt;
+    return take_text([&request](LPWSTR* uri) { return request->vtbl->get_Uri(request.get(), uri); });
+  }
+
+  Ptr<WebResourceResponse> make_response(const PageResponse& page) {
+    win::ComPtr<IStream> body;
     if (!page.body.empty()) {
-      body = SHCreateMemStream(reinterpret_cast<const BYTE*>(page.body.data()), static_cast<UINT>(page.body.size()));
+      body = win::adopt(
+          SHCreateMemStream(reinterpret_cast<const BYTE*>(page.body.data()), static_cast<UINT>(page.body.size())));
       if (!body) return nullptr;
     }
-    WebResourceResponse* response = nullptr;
+    WebResourceResponse* raw = nullptr;
     const HRESULT hr = environment->vtbl->CreateWebResourceResponse(
-        environment, body, page.status, win::widen(page.reason).c_str(), win::widen(response_header_lines(page)).c_str(),
-        &response);
-    if (body) body->Release();
-    if (FAILED(hr)) release(response);
+        environment.get(), body.get(), page.status, win::widen(page.reason).c_str(),
+        win::widen(response_header_lines(page)).c_str(), &raw);
+    auto response = adopt(raw);
+    if (FAILED(hr)) response.reset();
     return response;
   }
 
@@ -476,14 +470,15 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void post(std::string_view json) {
-    if (view && !over && live) view->vtbl->PostWebMessageAsJson(view, win::widen(json).c_str());
+    if (view && !over && live) view->vtbl->PostWebMessageAsJson(view.get(), win::widen(json).c_str());
   }
 };
 
-std::unique_ptr<WebView2Host> WebView2Host::start(App& app, HWND parent, std::string address, Events events) {
+std::unique_ptr<WebView2Host> WebView2Host::start(App& app, const win::ComApartment& apartment, HWND parent,
+                                                  std::string address, Events events) {
   auto impl = std::make_shared<Impl>(app, parent, std::move(address), std::move(events));
   std::unique_ptr<WebView2Host> host(new WebView2Host(impl));
-  impl->begin();
+  impl->begin(apartment);
   return host;
 }
 
@@ -492,7 +487,8 @@ WebView2Host::~WebView2Host() {
 }
 
 void WebView2Host::resize(int width, int height) {
-  if (impl_->controller) impl_->controller->vtbl->put_Bounds(impl_->controller, RECT{0, 0, width, height});
+  const auto& controller = impl_->controller;
+  if (controller) controller->vtbl->put_Bounds(controller.get(), RECT{0, 0, width, height});
 }
 
 void WebView2Host::post(std::string_view json) { impl_->post(json); }
@@ -502,7 +498,7 @@ void WebView2Host::reopen(const std::string& address) { impl_->reopen(address); 
 std::optional<std::string> WebView2Host::source() const {
   // The page keeps its place in the address without a navigation
   // (history.replaceState); the view's source follows it.
-  WebView* view = impl_->view;
+  WebView* view = impl_->view.get();
   if (!view || impl_->over) return std::nullopt;
   return take_text([view](LPWSTR* uri) { return view->vtbl->get_Source(view, uri); });
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "shell/win32/webview2_runtime.hpp"
+#include "win/com.hpp"
 
 namespace shell {
 class App;
@@ -35,6 +36,10 @@ enum class PageLoss {
   browser_exited,  // the runtime's browser process ended, and closed the view
   unresponsive,    // the document's render process stopped answering, and still does
 };
+
+// The apartment a view's thread joins (win::ComApartment) and keeps while
+// any view of its lives: the runtime's objects belong to it.
+inline constexpr DWORD kViewApartment = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE;
 
 class WebView2Host {
  public:
@@ -51,9 +56,12 @@ class WebView2Host {
   };
 
   // Starts at once; each outcome arrives through `events` on the main thread,
-  // perhaps before the constructor returns. `parent` is the main window; the
-  // view opens `address`, a document of the page's origin.
-  static std::unique_ptr<WebView2Host> start(App& app, HWND parent, std::string address, Events events);
+  // perhaps before the constructor returns. `apartment` is the main thread's
+  // join of kViewApartment, kept past the host; a join that failed fails the
+  // view. `parent` is the main window; the view opens `address`, a document
+  // of the page's origin.
+  static std::unique_ptr<WebView2Host> start(App& app, const win::ComApartment& apartment, HWND parent,
+                                             std::string address, Events events);
   WebView2Host(const WebView2Host&) = delete;
   WebView2Host& operator=(const WebView2Host&) = delete;
   ~WebView2Host();

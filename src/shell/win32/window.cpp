@@ -1,6 +1,7 @@
 #include "shell/win32/window.hpp"
 
 #include "shell/win32/web.hpp"
+#include "win/gdi.hpp"
 #include "win/wide.hpp"
 
 namespace shell::win32 {
@@ -12,6 +13,7 @@ HICON load_icon(HINSTANCE instance, int metric_x, int metric_y, UINT dpi) {
   int cy = GetSystemMetricsForDpi(metric_y, dpi);
   // The size the system reports, or 32 x 32 when it reports none.
   if (cx < 1 || cy < 1) cx = cy = 32;
+  // Shared: the system's to free, never the program's.
   return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, cx, cy, LR_SHARED));
 }
 
@@ -23,7 +25,7 @@ MainWindow::MainWindow(const WindowConfig& config, Web& web, std::function<void(
   const std::wstring class_name = L"vemlo-desktop." + win::widen(config_.label);
   const UINT system_dpi = GetDpiForSystem();
   const auto rgb = config_.background_rgb;
-  ground_ = CreateSolidBrush(RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff));
+  win::GdiObject<HBRUSH> ground(CreateSolidBrush(RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff)));
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -31,11 +33,14 @@ MainWindow::MainWindow(const WindowConfig& config, Web& web, std::function<void(
   wc.lpfnWndProc = &MainWindow::proc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
-  wc.hbrBackground = ground_;
+  wc.hbrBackground = ground.get();
   wc.hIcon = load_icon(instance, SM_CXICON, SM_CYICON, system_dpi);
   wc.hIconSm = load_icon(instance, SM_CXSMICON, SM_CYSMICON, system_dpi);
   wc.lpszClassName = class_name.c_str();
   if (!RegisterClassExW(&wc)) return;
+  // The class owns its background brush from here: the system deletes it
+  // with the class.
+  static_cast<void>(ground.release());
 
   if (!config_.decorations) {
     style_ = WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU;

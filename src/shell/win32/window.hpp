@@ -43,7 +43,6 @@ class MainWindow final : public Window {
   std::function<void()> closed_;
   DWORD style_ = 0;
   DWORD ex_style_ = 0;
-  HBRUSH ground_ = nullptr;
   HWND window_ = nullptr;
 };
 
