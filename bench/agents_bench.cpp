@@ -85,7 +85,8 @@ struct Home {
       const std::string id = "0190aaaa-0000-7000-8000-" + std::to_string(100000000000 + i);
       const std::string meta = R"({"type":"session_meta","payload":{"id":")" + id + R"(","cwd":")" + cwd(i) +
                                R"(","originator":"codex_cli_rs","git":{"branch":"main"}}})";
-      const std::string turn = R"({"type":"response_item","payload":{"type":"message","content":")" + padding + R"("}})";
+      const std::string turn =
+          R"({"type":"response_item","payload":{"type":"message","content":")" + padding + R"("}})";
       logs.push_back(day / ("rollout-" + std::to_string(i) + "-" + id + ".jsonl"));
       write(logs.back(), log_of(meta, turn));
       index += R"({"id":")" + id + R"(","thread_name":"Thread )" + std::to_string(i) + "\"}\n";

@@ -36,7 +36,10 @@ void BM_RecordActivityExtends(benchmark::State& state) {
   Folder f;
   engine::Engine e = make_engine(f);
   std::int64_t now = now_ms();
-  engine::Activity a{.app = "Code", .bundleId = "code.exe", .subject = "code.exe", .title = "main.cpp - vemlo",
+  engine::Activity a{.app = "Code",
+                     .bundleId = "code.exe",
+                     .subject = "code.exe",
+                     .title = "main.cpp - vemlo",
                      .context = AppContext{.category = "code"}};
   for (int i = 0; i < 30; ++i) engine::record_activity(e, a, now += 1000);  // visible, in its session
   for (auto _ : state) {
@@ -47,8 +50,13 @@ void BM_RecordActivityExtends(benchmark::State& state) {
 BENCHMARK(BM_RecordActivityExtends);
 
 Span bench_span(const std::string& id, const std::string& app, std::int64_t start) {
-  return Span{.id = id, .subject = app, .app = app, .bundleId = app + ".exe", .title = "Some window title " + id,
-              .startedAt = start, .endedAt = start + 30};
+  return Span{.id = id,
+              .subject = app,
+              .app = app,
+              .bundleId = app + ".exe",
+              .title = "Some window title " + id,
+              .startedAt = start,
+              .endedAt = start + 30};
 }
 
 // A snapshot with the given number of cached days of 300 spans each (it walks
@@ -76,8 +84,8 @@ BENCHMARK(BM_SnapshotOfCachedDays)->Arg(1)->Arg(31)->Arg(90)->Unit(benchmark::kM
 std::vector<Span> busy_day(std::int64_t day_start, std::int64_t count) {
   std::vector<Span> list;
   for (std::int64_t i = 0; i < count; ++i)
-    list.push_back(bench_span("3f1c2a9e-7b4d-4e8a-9c1f-" + std::to_string(100'000'000'000 + i), "app",
-                              day_start + i * 8'000));
+    list.push_back(
+        bench_span("3f1c2a9e-7b4d-4e8a-9c1f-" + std::to_string(100'000'000'000 + i), "app", day_start + i * 8'000));
   return list;
 }
 

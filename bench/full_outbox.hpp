@@ -22,14 +22,16 @@ inline std::vector<Session> full_outbox() {
     s.browser = s.kind == SpanKind::web;
     s.context.category = "code";
     if (s.kind == SpanKind::web) {
-      s.context.web = WebContext{.url = "https://github.com/acme/vemlo/pull/" + std::to_string(i), .site = "github",
-                                 .project = "vemlo"};
+      s.context.web = WebContext{
+          .url = "https://github.com/acme/vemlo/pull/" + std::to_string(i), .site = "github", .project = "vemlo"};
       s.context.label = "acme/vemlo";
     }
     for (int k = 0; k < 10; ++k) {
       const std::int64_t start = 1'780'000'000'000 + i * 1'000'000LL + k * 60'000;
-      s.spans.push_back(SessionSpan{.spanId = s.id + "-" + std::to_string(k), .startedAt = start,
-                                    .endedAt = start + 45'000, .title = "src/engine/push.cpp - vemlo"});
+      s.spans.push_back(SessionSpan{.spanId = s.id + "-" + std::to_string(k),
+                                    .startedAt = start,
+                                    .endedAt = start + 45'000,
+                                    .title = "src/engine/push.cpp - vemlo"});
     }
     out.push_back(std::move(s));
   }

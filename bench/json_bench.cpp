@@ -36,7 +36,9 @@ Span make_span(int i) {
 std::string outbox_text() {
   std::vector<Session> list;
   for (int i = 0; i < 5000; ++i) {
-    Session s{.id = "session-" + std::to_string(i), .key = "web:github.com/acme/tool", .app = "Browser",
+    Session s{.id = "session-" + std::to_string(i),
+              .key = "web:github.com/acme/tool",
+              .app = "Browser",
               .bundleId = "browser.exe"};
     s.context = make_span(i).context;
     for (int k = 0; k < 6; ++k)

@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
   if (argc > 3) title = argv[3];
   Display* dpy = gdk_x11_get_default_xdisplay();
   const auto now_ms = [&] {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return (ns - start_ns) / 1'000'000;
   };
   GdkDisplay* display = gdk_display_get_default();

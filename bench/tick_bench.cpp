@@ -44,8 +44,10 @@ void run(benchmark::State& state, const observe::Observation& sample, std::optio
     e.connection = Connection{.baseUrl = "https://example.com", .device = {}, .userName = "u"};
     e.device_token = "token";
     for (std::size_t i = 0; i < *outbox; ++i) {
-      Session s{.id = "0b7c4d2e-8f1a-4c3b-9d2e-" + std::to_string(100'000'000'000 + i), .key = "app.exe",
-                .app = "App", .bundleId = "app.exe"};
+      Session s{.id = "0b7c4d2e-8f1a-4c3b-9d2e-" + std::to_string(100'000'000'000 + i),
+                .key = "app.exe",
+                .app = "App",
+                .bundleId = "app.exe"};
       s.spans.push_back(SessionSpan{"span-" + std::to_string(i), 1'000, 2'000, "A window title"});
       e.outbox.push_back(std::move(s));
     }

@@ -49,7 +49,7 @@ struct WindowTree {
 
 struct World {
   std::map<HWND, WindowTree> windows;
-  int live = 0;  // stand-in objects not yet released
+  int live = 0;                    // stand-in objects not yet released
   int gone_outside_apartment = 0;  // released after their thread left the apartment
   int creations = 0, handle_lookups = 0, value_reads = 0, parent_steps = 0;
   struct Search {
@@ -134,7 +134,8 @@ class FakeEdit final : public Counted<uia::IUIAutomationElement> {
     world_.pattern_iid_right = world_.pattern_iid_right && riid == uia::IID_IUIAutomationValuePattern;
     *pattern = nullptr;
     if (stale()) return UIA_E_ELEMENTNOTAVAILABLE;
-    if (tree().has_value_pattern) *pattern = static_cast<uia::IUIAutomationValuePattern*>(new FakeValuePattern(world_, window_));
+    if (tree().has_value_pattern)
+      *pattern = static_cast<uia::IUIAutomationValuePattern*>(new FakeValuePattern(world_, window_));
     return S_OK;
   }
 
@@ -282,7 +283,7 @@ TEST_F(AddressBar, SearchesTheEditElementOnceAndReadsItEverySample) {
   EXPECT_EQ(world_.searches[0].type, VT_I4);
   EXPECT_EQ(world_.searches[0].value, 50004);
   EXPECT_EQ(world_.searches[0].scope, 4);  // descendants
-  EXPECT_EQ(world_.parent_steps, 2);  // up to its toolbar, once
+  EXPECT_EQ(world_.parent_steps, 2);       // up to its toolbar, once
   EXPECT_EQ(world_.pattern_ids, (std::vector<int>{10002, 10002}));
   EXPECT_TRUE(world_.pattern_iid_right);
   EXPECT_EQ(reader_->automation(), observer::AddressBarState::Automation::ready);
@@ -448,8 +449,8 @@ TEST_F(AddressBar, TheBarsTextIsDecodedFromUtf16) {
 // A window of this process whose thread has stopped taking messages.
 class HungWindow {
  public:
-  explicit HungWindow(const wchar_t* title) : created_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-                                              release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  explicit HungWindow(const wchar_t* title)
+      : created_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     thread_ = std::thread([this, title] {
       window_ = CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);

@@ -31,7 +31,8 @@ TEST(AgentsPaths, AbsoluteMeansADriveAndItsRootOrAUncPath) {
       {L"Users\\bob", false},
       {L"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::is_absolute(c.path), c.absolute) << testing::PrintToString(std::wstring(c.path));
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::is_absolute(c.path), c.absolute) << testing::PrintToString(std::wstring(c.path));
 }
 
 TEST(AgentsPaths, OneFolderWrittenTwoWaysIsTheSameFolder) {
@@ -42,13 +43,12 @@ TEST(AgentsPaths, OneFolderWrittenTwoWaysIsTheSameFolder) {
   };
   const Case cases[] = {
       {L"C:\\Users\\bob", L"c:\\users\\BOB", true},  // editors often report a lower-case drive
-      {L"C:/Users/bob", L"C:\\Users\\bob", true},
-      {L"\\\\server\\share\\bob", L"\\\\SERVER\\share\\bob", true},
-      {L"C:\\Users\\bob", L"C:\\Users\\bo", false},
-      {L"C:\\Users\\bob", L"C:\\Users\\bob\\proj", false},
+      {L"C:/Users/bob", L"C:\\Users\\bob", true},    {L"\\\\server\\share\\bob", L"\\\\SERVER\\share\\bob", true},
+      {L"C:\\Users\\bob", L"C:\\Users\\bo", false},  {L"C:\\Users\\bob", L"C:\\Users\\bob\\proj", false},
       {L"C:\\Users\\bob", L"D:\\Users\\bob", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::same_folder(c.a, c.b), c.same) << testing::PrintToString(std::wstring(c.a));
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::same_folder(c.a, c.b), c.same) << testing::PrintToString(std::wstring(c.a));
 }
 
 TEST(AgentsPaths, NormalisingKeepsTheLeadingSeparatorsOfUncPaths) {
@@ -60,8 +60,8 @@ TEST(AgentsPaths, NormalisingKeepsTheLeadingSeparatorsOfUncPaths) {
 TEST(AgentsPaths, TextBecomesAPathOnlyWhenTheSystemCanNameIt) {
   EXPECT_EQ(platform::path_from_text("C:\\caf\xc3\xa9")->native(), L"C:\\caf\u00e9");
   EXPECT_EQ(platform::path_from_text("")->native(), L"");
-  EXPECT_FALSE(platform::path_from_text("C:\\a\xff"));                     // not UTF-8
-  EXPECT_FALSE(platform::path_from_text(std::string("C:\\a\0\\b", 6)));  // cut short at the NUL
+  EXPECT_FALSE(platform::path_from_text("C:\\a\xff"));                    // not UTF-8
+  EXPECT_FALSE(platform::path_from_text(std::string("C:\\a\0\\b", 6)));   // cut short at the NUL
   EXPECT_EQ(platform::path_text(std::wstring(L"x\xD800y")), "x\uFFFDy");  // a lone surrogate in a name
 }
 
@@ -84,8 +84,9 @@ TEST_F(AgentsFiles, AFileIsStampedAndReadWhileItsWriterKeepsItOpen) {
   const auto log = dir_ / L"s\u00e9ance.jsonl";
   const std::string content = "{\"a\":1}\n{\"b\":2}\n";
   // An agent holds its log open for writing the whole time it runs.
-  const HANDLE writer = ::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE writer =
+      ::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   DWORD wrote = 0;
   ASSERT_TRUE(::WriteFile(writer, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr));
@@ -102,7 +103,7 @@ TEST_F(AgentsFiles, AFileIsStampedAndReadWhileItsWriterKeepsItOpen) {
   EXPECT_FALSE(file->read_at(10, 100, got.data()));  // past the end
   ::CloseHandle(writer);
 
-  EXPECT_FALSE(platform::stat_file(dir_));                     // a folder is no log
+  EXPECT_FALSE(platform::stat_file(dir_));  // a folder is no log
   EXPECT_FALSE(platform::stat_file(dir_ / L"missing.jsonl"));
   EXPECT_TRUE(platform::is_real_directory(dir_));
   EXPECT_FALSE(platform::is_real_directory(log));

@@ -34,8 +34,8 @@ class ConsentStore : public ::testing::Test {
  protected:
   void SetUp() override {
     static int serial = 0;
-    base_ = L"Software\\vemlo-observer-tests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++serial);
+    base_ =
+        L"Software\\vemlo-observer-tests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
     store_ = base_ + L"\\microphone";
   }
   void TearDown() override {
@@ -48,8 +48,8 @@ class ConsentStore : public ::testing::Test {
   win::RegKey create(const std::wstring& relative) {
     const std::wstring path = relative.empty() ? store_ : store_ + L"\\" + relative;
     HKEY key = nullptr;
-    const LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                    nullptr);
+    const LONG rc =
+        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     EXPECT_EQ(rc, ERROR_SUCCESS) << "creating a test key";
     return win::RegKey(key);
   }

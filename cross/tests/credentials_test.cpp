@@ -24,7 +24,10 @@ class CredentialManager : public ::testing::Test {
 };
 
 TEST_F(CredentialManager, WhatIsStoredReadsBackExactly) {
-  const std::string tokens[] = {"vt_0123456789abcdef", "with  spaces ", "\xc3\xbcn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9 \xf0\x9f\x94\x91",
+  const std::string tokens[] = {"vt_0123456789abcdef", "with  spaces ",
+                                "\xc3\xbcn\xc3\xaf"
+                                "c\xc3\xb6"
+                                "d\xc3\xa9 \xf0\x9f\x94\x91",
                                 std::string(5 * 512, 'k')};
   for (const auto& token : tokens) {
     ASSERT_TRUE(api::store_device_token(*store_, token));

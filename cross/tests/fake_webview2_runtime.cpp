@@ -100,8 +100,8 @@ void later(std::function<void()> task) {
     wc.hInstance = self;
     wc.lpszClassName = L"fake webview2 runtime";
     RegisterClassExW(&wc);
-    g_queue_window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     wc.hInstance, nullptr);
+    g_queue_window =
+        CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
   }
   g_queue.push_back(std::move(task));
   PostMessageW(g_queue_window, kRunMessage, 0, 0);
@@ -476,8 +476,8 @@ HRESULT STDMETHODCALLTYPE create_controller(Environment*, HWND parent, Controlle
   finish_controller_later(done);
   return S_OK;
 }
-HRESULT STDMETHODCALLTYPE create_response(Environment*, IStream* content, int status, LPCWSTR reason,
-                                          LPCWSTR headers, WebResourceResponse** out) {
+HRESULT STDMETHODCALLTYPE create_response(Environment*, IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                                          WebResourceResponse** out) {
   g_response.status = status;
   g_response.reason = narrow(reason);
   g_response.headers = narrow(headers);
@@ -762,8 +762,9 @@ ContextMenuRequestedArgsSlots g_menu_args_slots = [] {
 }  // namespace
 
 // The runtime's entry point, as the shell calls it.
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    BOOL, int kind, LPCWSTR data_dir, IUnknown*, EnvironmentCompletedHandler* done) {
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(BOOL, int kind, LPCWSTR data_dir, IUnknown*,
+                                                EnvironmentCompletedHandler* done) {
   record("environment kind " + std::to_string(kind) + " data " + narrow(data_dir));
   done->vtbl->unknown.AddRef(done);
   later([done] {
@@ -812,14 +813,13 @@ extern "C" __declspec(dllexport) void fake_wv2_counts(char* out, int size) {
   snprintf(out, static_cast<size_t>(size),
            "environment %ld controller %ld view %ld settings %ld request %ld response %ld handlers kept %d",
            g_refs<Environment>, g_refs<Controller>, g_refs<WebView> + g_refs<WebView11>, g_refs<Settings>,
-           g_refs<WebResourceRequest>,
-           g_refs<WebResourceResponse>, g_handlers_kept);
+           g_refs<WebResourceRequest>, g_refs<WebResourceResponse>, g_handlers_kept);
 }
 
 // Asks for `uri` as the view would; the answer's status (0 when none),
 // headers and body.
-extern "C" __declspec(dllexport) int fake_wv2_request(const wchar_t* uri, char* headers, int headers_size,
-                                                      char* body, int* body_size) {
+extern "C" __declspec(dllexport) int fake_wv2_request(const wchar_t* uri, char* headers, int headers_size, char* body,
+                                                      int* body_size) {
   int status = -1;
   deliver([&status, uri = std::wstring(uri)] { status = raise_request(uri); });
   if (status <= 0) return status;
@@ -859,9 +859,8 @@ extern "C" __declspec(dllexport) int fake_wv2_new_window(const wchar_t* uri) {
 // A document at `source` posts `text`.
 extern "C" __declspec(dllexport) int fake_wv2_message(const wchar_t* source, const wchar_t* text) {
   int result = -1;
-  deliver([&result, source = std::wstring(source), text = std::wstring(text)] {
-    result = raise_message(source, text);
-  });
+  deliver(
+      [&result, source = std::wstring(source), text = std::wstring(text)] { result = raise_message(source, text); });
   return result;
 }
 

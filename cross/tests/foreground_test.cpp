@@ -60,8 +60,8 @@ observe::Observation sample_until(observe::Sampler& sampler,
 HRESULT probe_system_automation() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   uia::IUIAutomation* automation = nullptr;
-  const HRESULT hr = CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
-                                      uia::IID_IUIAutomation, reinterpret_cast<void**>(&automation));
+  const HRESULT hr = CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::IID_IUIAutomation,
+                                      reinterpret_cast<void**>(&automation));
   if (automation) automation->Release();
   return hr;
 }

@@ -28,7 +28,7 @@ inline bool make_junction(const std::filesystem::path& link, const std::filesyst
   const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
   std::memcpy(data.data(), &tag, sizeof tag);
   put16(4, static_cast<WORD>(data.size() - 8));  // the data after this header
-  put16(8, 0);                                    // the NT name's offset
+  put16(8, 0);                                   // the NT name's offset
   put16(10, nt_bytes);
   put16(12, static_cast<WORD>(nt_bytes + 2));  // the display name's offset
   put16(14, print_bytes);

@@ -68,8 +68,8 @@ TEST(InternetHandle, ClosesItsSessionWhenItEndsOrIsReset) {
     ASSERT_TRUE(session);
     first = session.get();
     EXPECT_TRUE(internet_open(first));
-    session.reset(WinHttpOpen(L"owners test", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0));
+    session.reset(
+        WinHttpOpen(L"owners test", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     EXPECT_FALSE(internet_open(first));
     first = session.get();
     win::InternetHandle moved = std::move(session);

@@ -42,8 +42,9 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 constexpr const wchar_t* kRunValue = L"vemlo Desktop";
 // The tray menu of a linked, tracking program, top to bottom (the texts only
 // stand in: rows are as high for any one-line text).
-const std::vector<std::string> kMenuRows = {"Tracking", "Today: 0:00", "", "Open vemlo Desktop",
-                                            "Open vemlo in the browser", "Pause tracking", "", "Quit vemlo"};
+const std::vector<std::string> kMenuRows = {
+    "Tracking", "Today: 0:00", "", "Open vemlo Desktop", "Open vemlo in the browser", "Pause tracking",
+    "",         "Quit vemlo"};
 constexpr std::size_t kPauseRow = 5;
 constexpr std::size_t kQuitRow = 7;
 
@@ -241,15 +242,16 @@ class Program : public testing::Test {
     s->data = fs::path(env("APPDATA")) / "com.plimsode.vemlo-desktop" / "data";
     fs::create_directories(s->data / "history");
     State state;
-    state.connection = Connection{.baseUrl = s->account->base_url(),
-                                  .device = Device{.id = "d1", .kind = "desktop", .name = "Desk", .createdAt = "2026-01-01T00:00:00Z"},
-                                  .userName = "Ada"};
+    state.connection =
+        Connection{.baseUrl = s->account->base_url(),
+                   .device = Device{.id = "d1", .kind = "desktop", .name = "Desk", .createdAt = "2026-01-01T00:00:00Z"},
+                   .userName = "Ada"};
     state.prefs.launchAtLogin = true;
     store::write_json_file(s->data / "state.json", store::write_state(state));
     std::vector<Session> outbox;
-    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     for (int i = 0; i < 3; ++i) {
       auto q = support::session("queued-" + std::to_string(i), now_ms - 3'600'000 + i * 600'000,
                                 now_ms - 3'540'000 + i * 600'000);
@@ -353,10 +355,12 @@ TEST_F(Program, TheWindowIsVemloAt440By720WithTheRuntimeNotice) {
   GetWindowRect(session->window, &outer);
   SetWindowPos(session->window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT shrunk{};
-  eventually([&] {
-    GetClientRect(session->window, &shrunk);
-    return shrunk.right < 440;
-  }, 5s);
+  eventually(
+      [&] {
+        GetClientRect(session->window, &shrunk);
+        return shrunk.right < 440;
+      },
+      5s);
   EXPECT_EQ(shrunk.right - shrunk.left, 380);
   EXPECT_EQ(shrunk.bottom - shrunk.top, 480);
   SetWindowPos(session->window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
@@ -395,7 +399,8 @@ TEST_F(Program, StartAtLoginIsTheRunValueWithHidden) {
   ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_REG_SZ, nullptr, value, &size), ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(value), L"\"" + session->program.wstring() + L"\" --hidden");
   // What another program reads from outside.
-  const std::string query = unix_run("wine reg query 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v 'vemlo Desktop'");
+  const std::string query =
+      unix_run("wine reg query 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v 'vemlo Desktop'");
   EXPECT_NE(query.find("--hidden"), std::string::npos) << query;
   EXPECT_NE(query.find("vemlo-desktop.exe"), std::string::npos) << query;
 }
@@ -492,7 +497,8 @@ TEST_F(Program, TheEndOfTheSessionSavesTheRunningSpan) {
       << state_json();
 
   DWORD_PTR answer = 0;
-  ASSERT_TRUE(SendMessageTimeoutW(messages, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10'000, &answer));
+  ASSERT_TRUE(
+      SendMessageTimeoutW(messages, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10'000, &answer));
   EXPECT_EQ(answer, DWORD_PTR{TRUE});
   SendMessageTimeoutW(messages, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10'000, &answer);
   EXPECT_EQ(exit_code(again, 30s), DWORD{0});

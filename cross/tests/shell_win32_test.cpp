@@ -146,7 +146,9 @@ std::future<Answer> ask(shell::win32::Win32Dialogs& dialogs) {
   auto promise = std::make_shared<std::promise<Answer>>();
   auto future = promise->get_future();
   dialogs.ask("Update available", "vemlo Desktop 2.4.0 is ready. Restart now to update?", "Restart now", "Later",
-              [promise](bool confirmed) { promise->set_value(Answer{confirmed, std::this_thread::get_id()}); });
+              [promise](bool confirmed) {
+                promise->set_value(Answer{confirmed, std::this_thread::get_id()});
+              });
   return future;
 }
 
@@ -226,13 +228,15 @@ TEST(ProgramFile, CarriesTheProjectVersion) {
                                std::to_wstring(HIWORD(fixed->dwFileVersionLS));
   EXPECT_EQ(numbers, version);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
-  for (const wchar_t* key : {L"\\StringFileInfo\\040904B0\\FileVersion", L"\\StringFileInfo\\040904B0\\ProductVersion"}) {
+  for (const wchar_t* key :
+       {L"\\StringFileInfo\\040904B0\\FileVersion", L"\\StringFileInfo\\040904B0\\ProductVersion"}) {
     wchar_t* text = nullptr;
     ASSERT_TRUE(VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&text), &len)) << key;
     EXPECT_EQ(std::wstring(text), version) << key;
   }
   wchar_t* name = nullptr;
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\ProductName", reinterpret_cast<void**>(&name), &len));
+  ASSERT_TRUE(
+      VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\ProductName", reinterpret_cast<void**>(&name), &len));
   EXPECT_EQ(std::wstring(name), L"vemlo Desktop");
 }
 
@@ -263,7 +267,8 @@ TEST(ProgramFile, TheUninstallArgumentRemovesStartAtLoginAndEnds) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  ASSERT_TRUE(
+      CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
   const DWORD waited = WaitForSingleObject(process.hProcess, 30'000);
   if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
   DWORD code = 999;

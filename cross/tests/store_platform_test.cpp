@@ -157,7 +157,8 @@ TEST_P(HeldTarget, AFileHeldForLongKeepsItsOldTextAndTheLaterWriteLands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sharing, HeldTarget,
-                         ::testing::Values(DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}));
+                         ::testing::Values(DWORD{0}, DWORD{FILE_SHARE_READ},
+                                           DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}));
 
 TEST(StoreFiles, AReadOnlyTargetIsReplaced) {
   WideTempDir dir;
@@ -281,12 +282,12 @@ TEST(StoreFiles, EveryFileOperationWorksBeyondTheOldPathLimit) {
   EXPECT_EQ(store::read_file(folders.data_dir / L"state.json.unreadable-20261217T153300Z"), "{\"broken\":3");
 
   // Pruning and clearing the history.
-  for (const wchar_t* name : {L"2026-03-31.json", L"2026-04-01.json", L"notes.txt"}) put(folders.history_dir / name, "[]");
+  for (const wchar_t* name : {L"2026-03-31.json", L"2026-04-01.json", L"notes.txt"})
+    put(folders.history_dir / name, "[]");
   store::prune_history(folders.history_dir, utc_ms(2026, 6, 30, 16));
   EXPECT_FALSE(exists_at(folders.history_dir / L"2026-03-31.json"));
   EXPECT_TRUE(exists_at(folders.history_dir / L"2026-04-01.json"));
-  EXPECT_EQ(files_in(folders.history_dir),
-            (std::vector<std::string>{"2026-04-01.json", "notes.txt"}));
+  EXPECT_EQ(files_in(folders.history_dir), (std::vector<std::string>{"2026-04-01.json", "notes.txt"}));
   store::platform::remove_regular_files(folders.history_dir,
                                         [](const std::string& name) { return name != "notes.txt"; });
   EXPECT_FALSE(exists_at(folders.history_dir / L"2026-04-01.json"));
@@ -336,8 +337,8 @@ TEST(StoreFiles, ALinkedHistoryFolderIsUsedWhereItLeads) {
   const fs::path kept_apart = dir.path() / L"kept apart";
   for (const auto& folder : {elsewhere, kept_apart}) fs::create_directory(folder);
   put(kept_apart / L"2020-01-01.json", "[]");
-  for (const wchar_t* name : {L"2020-01-01.json", L"2020-01-01.json.tmp", L"2026-06-30.json", L".bashrc",
-                              L"1999-taxes.pdf"})
+  for (const wchar_t* name :
+       {L"2020-01-01.json", L"2020-01-01.json.tmp", L"2026-06-30.json", L".bashrc", L"1999-taxes.pdf"})
     put(elsewhere / name, "[]");
   const auto folders = store::prepare_folders(dir.path() / L"app");
   ASSERT_TRUE(RemoveDirectoryW(folders.history_dir.c_str()));
@@ -347,7 +348,7 @@ TEST(StoreFiles, ALinkedHistoryFolderIsUsedWhereItLeads) {
   ASSERT_TRUE(link_folder(elsewhere / L"2020-01-02.json", kept_apart));
 
   EXPECT_EQ(files_in(history), (std::vector<std::string>{".bashrc", "1999-taxes.pdf", "2020-01-01.json",
-                                                          "2020-01-01.json.tmp", "2026-06-30.json"}));
+                                                         "2020-01-01.json.tmp", "2026-06-30.json"}));
   store::prune_history(history, utc_ms(2026, 6, 30, 16));
   EXPECT_EQ(files_in(elsewhere), (std::vector<std::string>{".bashrc", "1999-taxes.pdf", "2026-06-30.json"}));
   EXPECT_TRUE(link_at(elsewhere / L"2020-01-02.json"));
@@ -356,10 +357,9 @@ TEST(StoreFiles, ALinkedHistoryFolderIsUsedWhereItLeads) {
   const fs::path day = store::day_file(history, "2026-06-30");
   for (int i = 0; i < 5; ++i) store::keep_unreadable(day, "[" + std::to_string(i), utc_ms(2026, 6, 30, 16, i));
   EXPECT_EQ(files_in(elsewhere),
-            (std::vector<std::string>{".bashrc", "1999-taxes.pdf", "2026-06-30.json",
-                                      "2026-06-30.json.unreadable-20260630T160200Z",
-                                      "2026-06-30.json.unreadable-20260630T160300Z",
-                                      "2026-06-30.json.unreadable-20260630T160400Z"}));
+            (std::vector<std::string>{
+                ".bashrc", "1999-taxes.pdf", "2026-06-30.json", "2026-06-30.json.unreadable-20260630T160200Z",
+                "2026-06-30.json.unreadable-20260630T160300Z", "2026-06-30.json.unreadable-20260630T160400Z"}));
 
   // Clearing the history takes the program's files there, and the link stays.
   engine::Engine e;
@@ -384,8 +384,8 @@ TEST(StoreFiles, WhatIsNoFileOnADiskReadsAsAbsentWithoutWaiting) {
   const fs::path folder = dir.path() / L"state.json";
   fs::create_directory(folder);
   const std::wstring pipe_name = L"\\\\.\\pipe\\vemlo-store-test-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE pipe_server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0,
-                                        0, nullptr);
+  HANDLE pipe_server =
+      CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
   ASSERT_NE(pipe_server, INVALID_HANDLE_VALUE);
   for (const fs::path& path : {folder, fs::path(L"NUL"), fs::path(pipe_name)}) {
     auto read = std::async(std::launch::async, [&path] { return store::read_file(path); });
@@ -407,10 +407,10 @@ TEST(StoreFiles, WhatIsNoFileOnADiskReadsAsAbsentWithoutWaiting) {
 TEST(StoreFiles, PruningComparesNamesAsText) {
   WideTempDir dir;
   const fs::path history = dir.path();
-  for (const wchar_t* name : {L"2026-03-31.json", L"2026-03-31.json.tmp", L"2026-04-01.json", L".json",
-                              L"notes.txt", L"\u00e9t\u00e9.json", L"\u65e5\u672c.json"})
+  for (const wchar_t* name : {L"2026-03-31.json", L"2026-03-31.json.tmp", L"2026-04-01.json", L".json", L"notes.txt",
+                              L"\u00e9t\u00e9.json", L"\u65e5\u672c.json"})
     std::ofstream(history / name) << "[]";
-  fs::create_directory(history / L"2020-01-01.json");  // a folder with an old name stays
+  fs::create_directory(history / L"2020-01-01.json");      // a folder with an old name stays
   store::prune_history(history, utc_ms(2026, 6, 30, 16));  // noon in New York
 
   std::set<std::wstring> left;
@@ -457,10 +457,8 @@ TEST(StoreDays, KeysFollowTheRulesOfTheInstantsYear) {
   } cases[] = {
       // 2006-03-20 04:30 UTC: standard time under that year's rules (23:30
       // the day before); this year's rules would say 00:30 daylight time.
-      {utc_ms(2006, 3, 20, 4, 30), "2006-03-19"},
-      {utc_ms(2007, 3, 20, 3, 30), "2007-03-19"},
-      {utc_ms(2007, 3, 20, 4, 30), "2007-03-20"},
-      {utc_ms(2026, 7, 1, 3, 59), "2026-06-30"},
+      {utc_ms(2006, 3, 20, 4, 30), "2006-03-19"}, {utc_ms(2007, 3, 20, 3, 30), "2007-03-19"},
+      {utc_ms(2007, 3, 20, 4, 30), "2007-03-20"}, {utc_ms(2026, 7, 1, 3, 59), "2026-06-30"},
       {utc_ms(2026, 7, 1, 4, 0), "2026-07-01"},
   };
   for (const auto& c : cases) EXPECT_EQ(store::day_key(c.instant), c.key) << c.key;

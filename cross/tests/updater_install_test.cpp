@@ -33,8 +33,8 @@ std::string read_text(const fs::path& p) {
 
 struct Folder {
   Folder() {
-    path = fs::temp_directory_path() / ("vemlo-install-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                        std::to_string(GetTickCount64()));
+    path = fs::temp_directory_path() /
+           ("vemlo-install-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()));
     fs::create_directories(path);
   }
   ~Folder() {
@@ -48,8 +48,8 @@ struct Folder {
 // `error_file`'s folder, and returns its exit code.
 DWORD install_child(const fs::path& package, const fs::path& error_file, const fs::path& installer) {
   const fs::path child = bin() / "updater_install_child.exe";
-  std::wstring command = L"\"" + child.wstring() + L"\" \"" + package.wstring() + L"\" \"" + error_file.wstring() + L"\" \"" +
-                         installer.wstring() + L"\"";
+  std::wstring command = L"\"" + child.wstring() + L"\" \"" + package.wstring() + L"\" \"" + error_file.wstring() +
+                         L"\" \"" + installer.wstring() + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

@@ -53,7 +53,9 @@ fs::path test_folder() {
 
 fs::path fake_library() { return test_folder() / L"fake-webview2" / L"EmbeddedBrowserWebView.dll"; }
 
-std::wstring client_key() { return std::wstring(shell::win32::kUpdaterClients) + std::wstring(shell::win32::kRuntimeClientId); }
+std::wstring client_key() {
+  return std::wstring(shell::win32::kUpdaterClients) + std::wstring(shell::win32::kRuntimeClientId);
+}
 std::wstring state_key() {
   return std::wstring(shell::win32::kUpdaterClientState) + std::wstring(shell::win32::kRuntimeClientId);
 }
@@ -425,9 +427,7 @@ class PageInView : public ::testing::Test {
     return true;
   }
 
-  bool notice_shown() const {
-    return visible_child(window, L"Button", win::widen(shell::win32::kRuntimeButton));
-  }
+  bool notice_shown() const { return visible_child(window, L"Button", win::widen(shell::win32::kRuntimeButton)); }
 
   // Runs the calls the tests held, in the order they came: each answers as
   // the worker that runs it would, from its own turn.
@@ -462,8 +462,7 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   EXPECT_TRUE(notice_shown());
   const auto missing = notice_of(window);
   ASSERT_TRUE(missing.has_value());
-  EXPECT_NE(missing->find("WebView2 Runtime, which is not installed on this computer."), std::string::npos)
-      << *missing;
+  EXPECT_NE(missing->find("WebView2 Runtime, which is not installed on this computer."), std::string::npos) << *missing;
   EXPECT_TRUE(notice_fits(window));
 
   // Installed meanwhile: the tray's "Open" activates the window, which tries again.
@@ -575,7 +574,7 @@ TEST_F(PageShown, TheAssetsWithTypeAndPolicyAnythingElse404) {
     EXPECT_EQ(size, static_cast<int>(expected->size())) << asset.path;
     EXPECT_TRUE(std::string(body.data(), static_cast<size_t>(size)) == *expected) << asset.path;
     EXPECT_EQ(std::string(headers.data()), "Content-Type: " + std::string(asset.mime) +
-                                                "\r\nContent-Security-Policy: " + csp + "\r\nCache-Control: no-store");
+                                               "\r\nContent-Security-Policy: " + csp + "\r\nCache-Control: no-store");
   }
   EXPECT_NE(csp.find(shell::kRendererHashSource), std::string::npos);
   for (const wchar_t* uri : {L"https://vemlo-desktop.localhost/secret.json", L"https://vemlo-desktop.localhost/",
@@ -611,7 +610,8 @@ TEST_F(PageShown, CallsAreAnsweredByIdAndChangesReachThePage) {
   EXPECT_NE(text.str().find(R"("paused":true)"), std::string::npos) << text.str();
 
   // Another document's messages are not answered, nor acted on.
-  fake.message(L"https://example.com/", LR"({"id":3,"command":"act","args":{"action":{"type":"set-paused","paused":false}}})");
+  fake.message(L"https://example.com/",
+               LR"({"id":3,"command":"act","args":{"action":{"type":"set-paused","paused":false}}})");
   EXPECT_TRUE(fake.log().empty());
   EXPECT_TRUE(app.shared()->lock()->prefs.paused);
 }
@@ -802,7 +802,8 @@ TEST_F(PageResting, ShownAgainThePageOpensWhereItWas) {
     ~Source() { fake.set_source(L""); }
   } source{fake};
   const std::vector<std::pair<std::wstring, std::string>> rounds = {
-      {std::wstring(kPage) + L"#tab=settings&day=-1", "navigate https://vemlo-desktop.localhost/index.html#tab=settings&day=-1"},
+      {std::wstring(kPage) + L"#tab=settings&day=-1",
+       "navigate https://vemlo-desktop.localhost/index.html#tab=settings&day=-1"},
       {std::wstring(kPage) + L"#beta=1", "navigate https://vemlo-desktop.localhost/index.html#beta=1"},
       {L"https://example.com/index.html#tab=settings", "navigate https://vemlo-desktop.localhost/index.html"},
       {L"about:blank", "navigate https://vemlo-desktop.localhost/index.html"},

@@ -22,7 +22,7 @@ TEST(Utf16, PairedTextDecodesTheSameBothWays) {
       {L"", ""},
       {L"plain", "plain"},
       {L"caf\u00e9 \u2014 \u20ac", "caf\u00e9 \u2014 \u20ac"},
-      {L"\xD83D\xDE00 grin", "\U0001F600 grin"},  // a surrogate pair
+      {L"\xD83D\xDE00 grin", "\U0001F600 grin"},           // a surrogate pair
       {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},  // a NUL inside is kept
   };
   for (const auto& c : cases) {
@@ -40,10 +40,10 @@ TEST(Utf16, UnpairedSurrogatesAreReplacedOrRefused) {
     std::string lossy;
   };
   const Case cases[] = {
-      {L"x\xD800", "x" + fffd},                     // high at the end
-      {L"\xDC00x", fffd + "x"},                     // low alone
-      {L"\xD800x", fffd + "x"},                     // high before a non-surrogate
-      {L"\xDE00\xD83D", fffd + fffd},               // the pair reversed
+      {L"x\xD800", "x" + fffd},                      // high at the end
+      {L"\xDC00x", fffd + "x"},                      // low alone
+      {L"\xD800x", fffd + "x"},                      // high before a non-surrogate
+      {L"\xDE00\xD83D", fffd + fffd},                // the pair reversed
       {L"\xD83D\xD83D\xDE00", fffd + "\U0001F600"},  // a high, then a good pair
   };
   for (const auto& c : cases) {

@@ -128,4 +128,3 @@ GitInfo git_info(std::string_view cwd, const fs::path& home, std::int64_t now) {
 }
 
 }  // namespace agents
-

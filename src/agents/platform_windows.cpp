@@ -47,8 +47,8 @@ bool unc_or_device(const std::wstring& w) { return w.size() >= 2 && separator(w[
 
 bool is_absolute(const fs::path& path) {
   const std::wstring& w = path.native();
-  const bool drive_root = w.size() >= 3 && ((w[0] | 0x20) >= L'a' && (w[0] | 0x20) <= L'z') && w[1] == L':' &&
-                          separator(w[2]);
+  const bool drive_root =
+      w.size() >= 3 && ((w[0] | 0x20) >= L'a' && (w[0] | 0x20) <= L'z') && w[1] == L':' && separator(w[2]);
   return drive_root || unc_or_device(w);
 }
 
@@ -62,8 +62,8 @@ bool same_folder(const fs::path& a, const fs::path& b) {
   const std::wstring& wx = x.make_preferred().native();
   const std::wstring& wy = y.make_preferred().native();
   if (wx.size() > 0x7FFFFFFF || wy.size() > 0x7FFFFFFF) return false;
-  return ::CompareStringOrdinal(wx.data(), static_cast<int>(wx.size()), wy.data(), static_cast<int>(wy.size()),
-                                TRUE) == CSTR_EQUAL;
+  return ::CompareStringOrdinal(wx.data(), static_cast<int>(wx.size()), wy.data(), static_cast<int>(wy.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 bool is_real_directory(const fs::path& path) {
@@ -84,13 +84,14 @@ std::optional<FileStamp> stat_file(const fs::path& path) {
   // Opening without FILE_FLAG_OPEN_REPARSE_POINT follows links; without
   // FILE_FLAG_BACKUP_SEMANTICS a folder does not open at all.
   const win::Handle file(::CreateFileW(common::extended_length_path(path).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = ::GetFileType(file.get()) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file.get(), &info);
   if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
-  const std::uint64_t t = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+  const std::uint64_t t =
+      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   if (t < kUnixEpochIn100ns) return std::nullopt;
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return FileStamp{static_cast<std::int64_t>((t - kUnixEpochIn100ns) / 10'000), size};
@@ -106,8 +107,8 @@ struct ReadFile::Owner {
 // renaming or deleting its log while it is read.
 std::optional<ReadFile> ReadFile::open(const fs::path& path) {
   win::Handle file(::CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
   return ReadFile(std::make_unique<Owner>(Owner{std::move(file)}));
 }

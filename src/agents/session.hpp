@@ -20,14 +20,14 @@ enum class AgentKind : std::uint8_t {
 };
 
 struct AgentSession {
-  std::string id;                     // log file name (Claude Code) or session header id (Codex)
-  std::string cwd;                    // working folder as the log gives it
+  std::string id;   // log file name (Claude Code) or session header id (Codex)
+  std::string cwd;  // working folder as the log gives it
   std::optional<std::string> title;
   std::optional<std::string> repo;    // folder holding ".git", else the working folder's own name
   std::optional<std::string> remote;  // normalised: host "/" path
   std::optional<std::string> root;    // full path of the folder holding ".git"
   std::optional<std::string> branch;
-  std::int64_t updated = 0;           // Unix ms of the latest write to the session's files
+  std::int64_t updated = 0;  // Unix ms of the latest write to the session's files
   AgentKind kind = AgentKind::command_line;
   bool operator==(const AgentSession&) const = default;
 };

@@ -26,8 +26,8 @@
 
 // The error of an API call.
 struct ApiError {
-  std::string code;     // the server's code unchanged, "network" (no answer) or "internal"
-  std::string message;  // the text for the user; the error's whole text form
+  std::string code;          // the server's code unchanged, "network" (no answer) or "internal"
+  std::string message;       // the text for the user; the error's whole text form
   std::uint16_t status = 0;  // the answer's HTTP status; 0 when no answer came
   // The token the failed request carried. Whoever applies the error checks it
   // against the engine's current token, so an answer to an older link never

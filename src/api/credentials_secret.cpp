@@ -10,15 +10,21 @@ namespace api {
 
 namespace {
 
-const SecretSchema kSchema = {
-    "com.plimsode.vemlo-desktop",
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {
-        {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kSchema = {"com.plimsode.vemlo-desktop",
+                              SECRET_SCHEMA_DONT_MATCH_NAME,
+                              {
+                                  {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                              },
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 constexpr const char* kNoCredential = "No credential is stored under this name.";
 
@@ -63,9 +69,9 @@ class SecretEntry : public CredentialEntry {
   std::expected<void, std::string> store(std::string_view secret) override {
     const std::string text(secret);
     GError* error = nullptr;
-    const gboolean ok = secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, service_.c_str(), text.c_str(),
-                                                   nullptr, &error, "service", service_.c_str(), "username",
-                                                   user_.c_str(), nullptr);
+    const gboolean ok =
+        secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, service_.c_str(), text.c_str(), nullptr, &error,
+                                   "service", service_.c_str(), "username", user_.c_str(), nullptr);
     if (!ok) return std::unexpected(take_message(error, "The secret service refused the credential."));
     return {};
   }

@@ -136,7 +136,8 @@ std::expected<Answer, ApiError> send(const Api& api, const Request& request) {
     if (!with_body) add_header("Content-Type:");  // libcurl's form type for a bodiless POST
 
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(left.count())));
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kProtocols);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
@@ -168,12 +169,11 @@ std::expected<Answer, ApiError> send(const Api& api, const Request& request) {
   const bool answered = ex.head_done && !(net::is_followed_redirect(ex.status) && ex.has_location);
   if (!answered) return std::unexpected(detail::sent_with(network_error(outcome.error), api));
   if (ex.too_large) {
-    return std::unexpected(detail::sent_with(
-        ApiError{.code = "internal",
-                 .message = "The answer from vemlo is larger than 16 MiB.",
-                 .status = ex.status,
-                 .token = {}},
-        api));
+    return std::unexpected(detail::sent_with(ApiError{.code = "internal",
+                                                      .message = "The answer from vemlo is larger than 16 MiB.",
+                                                      .status = ex.status,
+                                                      .token = {}},
+                                             api));
   }
   // Half a success must not pass for a whole one: an empty day or a
   // revocation counted as done.

@@ -101,13 +101,21 @@ namespace api {
 template <class T>
 json::Result<T> read_answer(const json::Value& v);
 
-template <> json::Result<MeResponse> read_answer<MeResponse>(const json::Value& v);
-template <> json::Result<CreatePairingResponse> read_answer<CreatePairingResponse>(const json::Value& v);
-template <> json::Result<ExchangePairingResponse> read_answer<ExchangePairingResponse>(const json::Value& v);
-template <> json::Result<PushActivityResponse> read_answer<PushActivityResponse>(const json::Value& v);
-template <> json::Result<ListProjectsResponse> read_answer<ListProjectsResponse>(const json::Value& v);
-template <> json::Result<ListRulesResponse> read_answer<ListRulesResponse>(const json::Value& v);
-template <> json::Result<Rule> read_answer<Rule>(const json::Value& v);
-template <> json::Result<Project> read_answer<Project>(const json::Value& v);
+template <>
+json::Result<MeResponse> read_answer<MeResponse>(const json::Value& v);
+template <>
+json::Result<CreatePairingResponse> read_answer<CreatePairingResponse>(const json::Value& v);
+template <>
+json::Result<ExchangePairingResponse> read_answer<ExchangePairingResponse>(const json::Value& v);
+template <>
+json::Result<PushActivityResponse> read_answer<PushActivityResponse>(const json::Value& v);
+template <>
+json::Result<ListProjectsResponse> read_answer<ListProjectsResponse>(const json::Value& v);
+template <>
+json::Result<ListRulesResponse> read_answer<ListRulesResponse>(const json::Value& v);
+template <>
+json::Result<Rule> read_answer<Rule>(const json::Value& v);
+template <>
+json::Result<Project> read_answer<Project>(const json::Value& v);
 
 }  // namespace api

@@ -81,7 +81,8 @@ ApiError error_from_answer(const Answer& answer) {
 namespace detail {
 
 ApiError unexpected_answer(std::uint16_t status, const json::Error& e) {
-  return ApiError{.code = "internal", .message = "Unexpected answer from vemlo: " + e.message, .status = status, .token = {}};
+  return ApiError{
+      .code = "internal", .message = "Unexpected answer from vemlo: " + e.message, .status = status, .token = {}};
 }
 
 std::expected<const json::Value*, ApiError> parse_success(json::Document& doc, std::uint16_t status,

@@ -1,6 +1,5 @@
 #include "api/rfc3339.hpp"
 
-
 namespace api {
 
 namespace {

@@ -154,7 +154,7 @@ constexpr Row kRows[] = {
 
 // Tried only when no row above matched, against the identifier as given.
 constexpr Row kPrefixRows[] = {
-{"com.jetbrains.", std::nullopt, "code", K::ide, false},
+    {"com.jetbrains.", std::nullopt, "code", K::ide, false},
     {"com.adobe.PremierePro", "Premiere Pro", "design", K::document, false},
 };
 

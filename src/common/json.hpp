@@ -106,7 +106,8 @@ Result<T> read_record(const Value& v, std::string_view record, const Field<T> (&
     const std::string_view name = as_view(m->name);
     for (std::size_t i = 0; i < N; ++i) {
       if (fields[i].name != name) continue;
-      if (seen & (std::uint64_t{1} << i)) return fail(std::string(record) + ": key \"" + std::string(name) + "\" given twice");
+      if (seen & (std::uint64_t{1} << i))
+        return fail(std::string(record) + ": key \"" + std::string(name) + "\" given twice");
       seen |= std::uint64_t{1} << i;
       if (m->value.IsNull() && fields[i].presence == Presence::optional) break;
       if (auto r = fields[i].read(m->value, record_value); !r) return detail::member_error(record, name, r.error());
@@ -200,10 +201,22 @@ class Writer {
   // Appends already serialised JSON as one value.
   void raw(std::string_view json);
 
-  void member(std::string_view name, std::string_view s) { key(name); string(s); }
-  void member(std::string_view name, std::int64_t n) { key(name); i64(n); }
-  void member_u64(std::string_view name, std::uint64_t n) { key(name); u64(n); }
-  void member(std::string_view name, bool b) { key(name); boolean(b); }
+  void member(std::string_view name, std::string_view s) {
+    key(name);
+    string(s);
+  }
+  void member(std::string_view name, std::int64_t n) {
+    key(name);
+    i64(n);
+  }
+  void member_u64(std::string_view name, std::uint64_t n) {
+    key(name);
+    u64(n);
+  }
+  void member(std::string_view name, bool b) {
+    key(name);
+    boolean(b);
+  }
   void member(std::string_view name, const char* s) = delete;
   // Left out entirely when none.
   void member_opt(std::string_view name, const std::optional<std::string>& s) {

@@ -59,7 +59,8 @@ Outcome perform(CURL* handle, const std::string& url, std::string_view method, R
     }
     const CURLcode rc = curl_easy_perform(handle);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
-    if (rc != CURLE_OK) return Outcome{.code = rc, .error = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc)};
+    if (rc != CURLE_OK)
+      return Outcome{.code = rc, .error = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc)};
 
     long status = 0;
     char* location = nullptr;

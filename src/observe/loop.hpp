@@ -25,7 +25,6 @@ inline constexpr std::chrono::milliseconds kSamplePause{1000};
 // Samples, hands the sample to the sink, then pauses (so a cycle lasts the
 // pause plus the work), and again, until `stop` is requested; a stop cuts the
 // pause short. Without a stop source it runs for the life of the process.
-void run(Sampler& sampler, const Sink& sink, std::stop_token stop = {},
-         std::chrono::milliseconds pause = kSamplePause);
+void run(Sampler& sampler, const Sink& sink, std::stop_token stop = {}, std::chrono::milliseconds pause = kSamplePause);
 
 }  // namespace observe

@@ -31,14 +31,8 @@ void apply_executable(Observation& obs, std::string_view image_path);
 // Browser names that windows append to their page titles, tried in order; the
 // first one that ends the title is removed.
 inline constexpr std::array<std::string_view, 8> BROWSER_TITLE_SUFFIXES = {
-    " - Microsoft\u200b Edge",
-    " - Microsoft Edge",
-    " - Google Chrome",
-    " - Brave",
-    " - Vivaldi",
-    " - Opera",
-    " \u2014 Mozilla Firefox",
-    " - Mozilla Firefox",
+    " - Microsoft\u200b Edge", " - Microsoft Edge",  " - Google Chrome", " - Brave", " - Vivaldi", " - Opera",
+    " \u2014 Mozilla Firefox", " - Mozilla Firefox",
 };
 
 // The page title inside a browser's window text: trimmed, without the

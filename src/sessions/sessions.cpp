@@ -50,8 +50,8 @@ Session close_at(Sessions& sessions, std::size_t index) {
 
 std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t gap, const ids::NewId& new_id) {
   std::vector<Session> result;
-  auto found = std::find_if(sessions.open.begin(), sessions.open.end(),
-                            [&](const Session& s) { return s.key == span.subject; });
+  auto found =
+      std::find_if(sessions.open.begin(), sessions.open.end(), [&](const Session& s) { return s.key == span.subject; });
   if (found != sessions.open.end()) {
     Session& session = *found;
     const auto index = static_cast<std::size_t>(found - sessions.open.begin());
@@ -99,9 +99,9 @@ std::vector<Session> add_span(Sessions& sessions, const Span& span, std::int64_t
     // The whole span already went into a closed session.
     if (c->second.end > span.startedAt && span.endedAt <= start) return result;
   }
-  Session created{new_id(), span.subject, span.kind,    span.app,
-                  span.bundleId,   span.context, span.browser, span.is_private,
-                  {session_span(span, start)}};
+  Session created{new_id(),     span.subject,    span.kind,
+                  span.app,     span.bundleId,   span.context,
+                  span.browser, span.is_private, {session_span(span, start)}};
   result.push_back(created);
   sessions.open.push_back(std::move(created));
   return result;
@@ -157,7 +157,8 @@ bool enqueue(std::vector<Session>& outbox, std::vector<Session> list) {
     // time it grows, so its entry is nearly always among the newest: the
     // search starts there, and the running session's entry, already last, is
     // replaced where it stands. A tick costs the same whatever the outbox holds.
-    const auto older = std::find_if(outbox.rbegin(), outbox.rend(), [&](const Session& s) { return s.id == session.id; });
+    const auto older =
+        std::find_if(outbox.rbegin(), outbox.rend(), [&](const Session& s) { return s.id == session.id; });
     if (older == outbox.rend()) {
       outbox.push_back(std::move(session));
     } else if (older == outbox.rbegin()) {

@@ -4,8 +4,8 @@
 
 namespace shell {
 
-MinimizedRelease::MinimizedRelease(std::unique_ptr<ReleaseTimer> timer, std::function<void()> release, std::function<void()> restore,
-           std::chrono::milliseconds delay)
+MinimizedRelease::MinimizedRelease(std::unique_ptr<ReleaseTimer> timer, std::function<void()> release,
+                                   std::function<void()> restore, std::chrono::milliseconds delay)
     : timer_(std::move(timer)), release_(std::move(release)), restore_(std::move(restore)), delay_(delay) {}
 
 MinimizedRelease::~MinimizedRelease() {

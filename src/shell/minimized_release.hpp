@@ -30,7 +30,7 @@ class MinimizedRelease {
   // `release` lets the view go; `restore` builds it again. Both run on the
   // main loop.
   MinimizedRelease(std::unique_ptr<ReleaseTimer> timer, std::function<void()> release, std::function<void()> restore,
-       std::chrono::milliseconds delay = kReleaseDelay);
+                   std::chrono::milliseconds delay = kReleaseDelay);
   MinimizedRelease(const MinimizedRelease&) = delete;
   MinimizedRelease& operator=(const MinimizedRelease&) = delete;
   ~MinimizedRelease();

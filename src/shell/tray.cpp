@@ -24,7 +24,8 @@ std::string time_text(std::int64_t today_ms) {
   return buf;
 }
 
-TrayMenu tray_menu(const engine::Snapshot& s, std::int64_t today_ms, const std::optional<std::string>& pending_version) {
+TrayMenu tray_menu(const engine::Snapshot& s, std::int64_t today_ms,
+                   const std::optional<std::string>& pending_version) {
   const std::string status = status_text(s);
   TrayMenu m;
   m.tooltip = "vemlo · " + status;

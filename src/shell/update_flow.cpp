@@ -21,10 +21,9 @@ class FlowUpdates final : public Updates {
   ~FlowUpdates() override { stop_.request_stop(); }
 
   void start() override {
-    auto flow = std::make_shared<const updater::Flow>(app_.shared_or_panic(),
-                                                      std::make_shared<UpdateShell>(app_, args_),
-                                                      std::make_shared<updater::Pending>(),
-                                                      std::make_shared<updater::Wake>(), settings_);
+    auto flow = std::make_shared<const updater::Flow>(
+        app_.shared_or_panic(), std::make_shared<UpdateShell>(app_, args_), std::make_shared<updater::Pending>(),
+        std::make_shared<updater::Wake>(), settings_);
     {
       std::lock_guard lock(mutex_);
       flow_ = flow;

@@ -17,8 +17,8 @@
 
 // The real time a local calendar day covers.
 struct DayWindow {
-  std::string day;       // the canonical day key
-  std::string previous;  // the key of the calendar day before
+  std::string day;         // the canonical day key
+  std::string previous;    // the key of the calendar day before
   std::int64_t start = 0;  // Unix ms at which the local clock shows 00:00 of the day
   std::int64_t end = 0;    // the same for the next day
   bool operator==(const DayWindow&) const = default;

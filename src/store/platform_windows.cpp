@@ -72,8 +72,8 @@ std::optional<TIME_ZONE_INFORMATION> zone_rules_for(std::int64_t year) {
   if (!GetTimeZoneInformationForYear(static_cast<USHORT>(year), nullptr, &tzi)) return std::nullopt;
   // The year's rules come from the zone; the user's choice is kept apart.
   DYNAMIC_TIME_ZONE_INFORMATION current{};
-  const bool disabled = GetDynamicTimeZoneInformation(&current) != TIME_ZONE_ID_INVALID &&
-                        current.DynamicDaylightTimeDisabled;
+  const bool disabled =
+      GetDynamicTimeZoneInformation(&current) != TIME_ZONE_ID_INVALID && current.DynamicDaylightTimeDisabled;
   return follow_daylight_choice(tzi, disabled);
 }
 
@@ -202,9 +202,7 @@ bool create_private_folders(const fs::path& folder) {
 
 void restrict_to_owner(const fs::path&, int) {}
 
-std::string name_text(const fs::path& name) {
-  return win::narrow(name.native());
-}
+std::string name_text(const fs::path& name) { return win::narrow(name.native()); }
 
 // By the rules of the instant's year in UTC.
 std::optional<LocalTime> local_time_at(std::int64_t unix_seconds) {

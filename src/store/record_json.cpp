@@ -101,11 +101,15 @@ Result<SpanKind> de_span_kind(const Value& v) {
   return json::fail("kind must be one of app, meeting, web, code");
 }
 
-Result<std::optional<WebItem>> de_web_item(const Value& v) { return json::read_optional_record(v, "WebItem", kWebItemFields); }
+Result<std::optional<WebItem>> de_web_item(const Value& v) {
+  return json::read_optional_record(v, "WebItem", kWebItemFields);
+}
 Result<std::optional<WebContext>> de_web_context(const Value& v) {
   return json::read_optional_record(v, "WebContext", kWebContextFields);
 }
-Result<std::optional<CodeInfo>> de_code_info(const Value& v) { return json::read_optional_record(v, "CodeInfo", kCodeInfoFields); }
+Result<std::optional<CodeInfo>> de_code_info(const Value& v) {
+  return json::read_optional_record(v, "CodeInfo", kCodeInfoFields);
+}
 
 Result<AppContext> de_app_context(const Value& v) { return json::read_record(v, "AppContext", kAppContextFields); }
 Result<Span> de_span(const Value& v) { return json::read_record(v, "Span", kSpanFields); }

@@ -23,7 +23,7 @@ struct CarryEntry {
 };
 
 struct Sessions {
-  std::vector<Session> open;  // in the order they were started
+  std::vector<Session> open;                // in the order they were started
   std::map<std::string, CarryEntry> carry;  // std::less<std::string> is bytewise order
   bool operator==(const Sessions&) const = default;
 };

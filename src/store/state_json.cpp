@@ -117,7 +117,9 @@ Result<Device> de_device(const Value& v) { return json::read_record(v, "Device",
 Result<std::optional<Connection>> de_connection(const Value& v) {
   return json::read_optional_record(v, "Connection", kConnectionFields);
 }
-Result<std::optional<Pairing>> de_pairing(const Value& v) { return json::read_optional_record(v, "Pairing", kPairingFields); }
+Result<std::optional<Pairing>> de_pairing(const Value& v) {
+  return json::read_optional_record(v, "Pairing", kPairingFields);
+}
 Result<std::optional<TrackerSettings>> de_tracker_settings(const Value& v) {
   return json::read_optional_record(v, "TrackerSettings", kSettingsFields);
 }

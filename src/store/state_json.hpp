@@ -9,11 +9,11 @@
 
 namespace store {
 
-void ser_prefs(const Prefs& prefs, json::Writer& w);                            // member "prefs"
-void ser_connection(const std::optional<Connection>& c, json::Writer& w);       // member "connection"
-void ser_pairing(const std::optional<Pairing>& p, json::Writer& w);             // member "pairing"
-void ser_settings(const std::optional<TrackerSettings>& s, json::Writer& w);    // member "settings"
-void ser_sync(const SyncStatus& s, json::Writer& w);                            // member "sync"
+void ser_prefs(const Prefs& prefs, json::Writer& w);                          // member "prefs"
+void ser_connection(const std::optional<Connection>& c, json::Writer& w);     // member "connection"
+void ser_pairing(const std::optional<Pairing>& p, json::Writer& w);           // member "pairing"
+void ser_settings(const std::optional<TrackerSettings>& s, json::Writer& w);  // member "settings"
+void ser_sync(const SyncStatus& s, json::Writer& w);                          // member "sync"
 void ser_device_object(const Device& d, json::Writer& w);
 void ser_settings_object(const TrackerSettings& s, json::Writer& w);
 void ser_state(const State& state, json::Writer& w);

@@ -94,8 +94,7 @@ char32_t next_char(std::string_view text, std::size_t& pos) {
     return kReplacement;
   }
   for (std::size_t k = 1; k <= need; ++k) {
-    const bool ok = pos + k < text.size() &&
-                    (k == 1 ? is_continuation(byte(k), low, high) : is_continuation(byte(k)));
+    const bool ok = pos + k < text.size() && (k == 1 ? is_continuation(byte(k), low, high) : is_continuation(byte(k)));
     if (!ok) {
       pos += k;  // the well-formed prefix is replaced as one unit
       return kReplacement;
@@ -148,8 +147,8 @@ std::string to_lower(std::string_view text) {
       append_utf8(out, sigma_is_final(chars, i) ? kFinalSigma : kSmallSigma);
       continue;
     }
-    const auto multi = std::find_if(std::begin(kLowerMulti), std::end(kLowerMulti),
-                                    [c](const LowerMulti& m) { return m.from == c; });
+    const auto multi =
+        std::find_if(std::begin(kLowerMulti), std::end(kLowerMulti), [c](const LowerMulti& m) { return m.from == c; });
     if (multi != std::end(kLowerMulti)) {
       for (char32_t part : multi->to) {
         if (part != 0) append_utf8(out, part);
@@ -168,8 +167,7 @@ bool is_alnum(char32_t c) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 }  // namespace unicode

@@ -53,7 +53,8 @@ Result<std::optional<Update>> Facility::check_endpoint(const std::string& endpoi
   if (!success(response->status)) {
     return fail("Release file request failed with status: " + std::to_string(response->status));
   }
-  auto manifest = read_manifest(std::string_view(reinterpret_cast<const char*>(response->body.data()), response->body.size()));
+  auto manifest =
+      read_manifest(std::string_view(reinterpret_cast<const char*>(response->body.data()), response->body.size()));
   if (!manifest) return std::unexpected(manifest.error());
   const auto offered = parse_version(manifest->version);
   if (!offered) return fail("the release file's version \"" + manifest->version + "\" is no semantic version");

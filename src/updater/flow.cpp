@@ -128,8 +128,8 @@ void install_pending(const Flow& flow) {
   // The tray must not go on offering an update that is gone.
   flow.shell->refresh_tray();
   flow.shell->message("Update failed", "The update could not be installed: " + why +
-                                          "\n\nvemlo keeps running. You can also download the new version from " +
-                                          std::string(kWebDomain) + ".");
+                                           "\n\nvemlo keeps running. You can also download the new version from " +
+                                           std::string(kWebDomain) + ".");
 }
 
 void check_now(const Flow& flow) {

@@ -39,7 +39,7 @@ Result<Response> get(const Request& request) {
   if (!curl) return fail("could not start an HTTP request");
   const std::string accept = "Accept: " + request.accept;
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, accept.c_str()),
-                                                                       &curl_slist_free_all);
+                                                                      &curl_slist_free_all);
   Sink sink{.max_bytes = request.max_bytes};
   const auto prepare = [&](CURL* c, const net::Hop&) {
     sink.body.clear();

@@ -29,6 +29,8 @@ namespace updater {
                                    const std::function<void()>& ending);
 
 // The installer's command-line switch for an install mode ("passive" -> "/passive").
-[[nodiscard]] inline std::string installer_switch(std::string_view install_mode) { return "/" + std::string(install_mode); }
+[[nodiscard]] inline std::string installer_switch(std::string_view install_mode) {
+  return "/" + std::string(install_mode);
+}
 
 }  // namespace updater

@@ -54,7 +54,8 @@ Result<void> replace_program(const std::filesystem::path& program, std::span<con
 
   std::string temp = (program.parent_path() / ("." + program.filename().string() + ".update-XXXXXX")).string();
   Fd file{::mkstemp(temp.data())};
-  if (file.fd < 0) return fail("cannot write beside the program in " + program.parent_path().string() + ": " + errno_text(errno));
+  if (file.fd < 0)
+    return fail("cannot write beside the program in " + program.parent_path().string() + ": " + errno_text(errno));
   const auto give_up = [&](Error e) -> Result<void> {
     ::unlink(temp.c_str());
     return std::unexpected(std::move(e));

@@ -68,7 +68,8 @@ Result<PublicKey> read_public_key(std::string_view b64) {
   const auto text = file_text(b64);
   if (!text) return fail("the update public key is not valid base64");
   const auto lines = lines_of(*text);
-  if (lines.size() != 2 || !lines[0].starts_with(kUntrusted)) return fail("the update public key is not a minisign public key");
+  if (lines.size() != 2 || !lines[0].starts_with(kUntrusted))
+    return fail("the update public key is not a minisign public key");
   const auto raw = from_base64(lines[1]);
   if (!raw || raw->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES || (*raw)[0] != 'E' || (*raw)[1] != 'd') {
     return fail("the update public key is not a minisign Ed25519 public key");

@@ -17,7 +17,8 @@ namespace updater {
 // Replaces the file with the bytes in one rename; the file keeps its mode
 // (executable at least). A crash at any point leaves the old file or the new
 // one whole, at worst with a stray temporary file beside it.
-[[nodiscard]] Result<void> replace_program(const std::filesystem::path& program, std::span<const unsigned char> package);
+[[nodiscard]] Result<void> replace_program(const std::filesystem::path& program,
+                                           std::span<const unsigned char> package);
 
 // Runs the program file again in this process with the given arguments
 // (argv[0] first). Returns only when that fails.

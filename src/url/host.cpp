@@ -20,8 +20,10 @@ bool forbidden_host_char(char c) { return kForbiddenHost.find(c) != std::string_
 
 int digit_value(char c, int radix) {
   int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') v = (c | 0x20) - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+    v = (c | 0x20) - 'a' + 10;
   return v < radix ? v : -1;
 }
 

@@ -115,10 +115,13 @@ std::optional<std::string> with_stand_ins(const std::string& label, std::string 
     mapped = *unicode;
   }
   const auto [out_from, out_to] = ascii_part(*out);
-  const auto span = [](const std::string& s, std::size_t a, std::size_t b) { return std::string_view(s).substr(a, b - a); };
+  const auto span = [](const std::string& s, std::size_t a, std::size_t b) {
+    return std::string_view(s).substr(a, b - a);
+  };
   std::string restored = *out;
   for (const auto& [original, digit] : stand_ins) {
-    if (std::ranges::count(span(label, from, to), original) != std::ranges::count(span(*out, out_from, out_to), digit)) {
+    if (std::ranges::count(span(label, from, to), original) !=
+        std::ranges::count(span(*out, out_from, out_to), digit)) {
       // Mapping made this digit from another character too ("０"): the
       // originals would go back in the wrong places. Try without it.
       std::erase(free_digits, digit);
@@ -169,7 +172,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   for (std::size_t from = 0;;) {
     const std::size_t dot = dotted.find('.', from);
     const std::string label = dotted.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-    const auto ascii = is_ascii(label) && !starts_with_ace_prefix(label) ? text::ascii_lower(label) : label_to_ascii(label);
+    const auto ascii =
+        is_ascii(label) && !starts_with_ace_prefix(label) ? text::ascii_lower(label) : label_to_ascii(label);
     if (!ascii) return std::nullopt;
     if (bidi && !ascii->empty() && !starts_with_ace_prefix(*ascii) &&
         (!is_alpha_ascii(ascii->front()) || !is_alnum_ascii(ascii->back())))

@@ -97,8 +97,10 @@ class Parser {
       case State::scheme: return false;  // read before the machine starts
       case State::special_authority_slashes:
         state_ = State::special_authority_ignore_slashes;
-        if (ch == '/' && remaining_starts_with('/')) ++p_;
-        else --p_;
+        if (ch == '/' && remaining_starts_with('/'))
+          ++p_;
+        else
+          --p_;
         return true;
       case State::special_authority_ignore_slashes:
         if (ch != '/' && ch != '\\') {

@@ -89,8 +89,8 @@ bool ScriptHost::create() {
   if (context_) {
     ++evaluations_;
     // The engine reads one byte past the end, which std::string keeps as NUL.
-    const JSValue result = JS_Eval(context_, script_.c_str(), script_.size(), "eval_script",
-                                   JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_STRICT);
+    const JSValue result =
+        JS_Eval(context_, script_.c_str(), script_.size(), "eval_script", JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_STRICT);
     if (!JS_IsException(result)) {
       JS_FreeValue(context_, result);
       state_ = State::ready;

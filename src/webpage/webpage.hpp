@@ -13,8 +13,8 @@ namespace webpage {
 
 // The detector's answer for one page.
 struct Detected {
-  std::string host;     // lower-case, without a leading "www."
-  WebContext context;   // never carries a url; the caller fills it in
+  std::string host;    // lower-case, without a leading "www."
+  WebContext context;  // never carries a url; the caller fills it in
   std::string sessionKey;
   std::string label;
   bool operator==(const Detected&) const = default;

@@ -16,7 +16,6 @@ namespace win {
 // full disk a partial file would only hold the space the next write needs.
 // False on any failure, GetLastError() then telling the failed step's error
 // (ERROR_FILE_EXISTS when the name was taken).
-[[nodiscard]] bool write_new_file(const std::wstring& name, std::span<const std::byte> bytes, DWORD share,
-                                  DWORD flags);
+[[nodiscard]] bool write_new_file(const std::wstring& name, std::span<const std::byte> bytes, DWORD share, DWORD flags);
 
 }  // namespace win

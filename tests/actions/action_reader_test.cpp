@@ -61,11 +61,13 @@ TEST(ActionReader, FailuresNameTheFieldOrTag) {
   const Case cases[] = {
       {R"({"paused":true})", {"internally tagged enum Action", "missing", "\"type\""}},
       {R"({"type":"set-paused"})", {"struct variant Action::SetPaused", "missing", "\"paused\""}},
-      {R"({"type":"set-paused","paused":"true"})", {"Action::SetPaused", "paused", "invalid type", "string \"true\"", "a boolean"}},
+      {R"({"type":"set-paused","paused":"true"})",
+       {"Action::SetPaused", "paused", "invalid type", "string \"true\"", "a boolean"}},
       {R"({"type":"set-paused","paused":1})", {"paused", "invalid type: integer `1`", "a boolean"}},
       {R"({"type":"set-paused","paused":null})", {"paused", "invalid type: null"}},
       {R"({"type":"set-paused","paused":true,"paused":false})", {"Action::SetPaused", "\"paused\"", "twice"}},
-      {R"({"type":"set-private-app","bundleId":"a.exe"})", {"struct variant Action::SetPrivateApp", "missing", "\"private\""}},
+      {R"({"type":"set-private-app","bundleId":"a.exe"})",
+       {"struct variant Action::SetPrivateApp", "missing", "\"private\""}},
       {R"({"type":"set-private-app","private":true,"bundleId":5})", {"bundleId", "invalid type", "a string"}},
       {R"({"type":"set-launch-at-login"})", {"Action::SetLaunchAtLogin", "\"enabled\""}},
       {R"({"type":"set-beta","enabled":"yes"})", {"Action::SetBeta", "enabled", "invalid type"}},
@@ -81,7 +83,8 @@ TEST(ActionReader, FailuresNameTheFieldOrTag) {
       {R"({"type":"assign-project","projectId":"p","targets":[{"source":"web","source":"app","pattern":"a"}]})",
        {"struct RuleTarget", "\"source\"", "twice"}},
       {R"({"type":"Set-Paused","paused":true})",
-       {"unknown variant \"Set-Paused\"", "expected one of \"connect\", \"cancel-pairing\", \"open-pairing\", \"disconnect\", "
+       {"unknown variant \"Set-Paused\"",
+        "expected one of \"connect\", \"cancel-pairing\", \"open-pairing\", \"disconnect\", "
         "\"sync-now\", \"set-paused\", \"set-private-app\", \"set-launch-at-login\", \"set-beta\", \"check-updates\", "
         "\"set-agent-context\", \"request-accessibility\", \"request-browser-access\", \"open-vemlo\", \"open-today\", "
         "\"clear-history\", \"load-projects\", \"assign-project\""}},
@@ -96,7 +99,8 @@ TEST(ActionReader, FailuresNameTheFieldOrTag) {
     auto r = read_action(std::string_view(c.json));
     ASSERT_FALSE(r) << c.json;
     EXPECT_FALSE(r.error().empty());
-    for (const auto& part : c.parts) EXPECT_NE(r.error().find(part), std::string::npos) << c.json << " -> " << r.error();
+    for (const auto& part : c.parts)
+      EXPECT_NE(r.error().find(part), std::string::npos) << c.json << " -> " << r.error();
   }
 }
 

@@ -39,9 +39,11 @@ class AssignProject : public actions_test::ServerTest {
 };
 
 TEST_F(AssignProject, Outcomes) {
-  const Reply invalid{.status = 422,
-                      .body = R"({"error":{"code":"invalid","message":"Invalid input","issues":[{"path":"pattern","message":"Too long"},{"path":"x","message":"y"}]}})"};
-  const std::vector<RuleTarget> six = {{"web", "a.com"}, {"repo", "r"}, {"app", "code.exe"},
+  const Reply invalid{
+      .status = 422,
+      .body =
+          R"({"error":{"code":"invalid","message":"Invalid input","issues":[{"path":"pattern","message":"Too long"},{"path":"x","message":"y"}]}})"};
+  const std::vector<RuleTarget> six = {{"web", "a.com"}, {"repo", "r"},    {"app", "code.exe"},
                                        {"code", "gh/x"}, {"web", "b.com"}, {"app", "late.exe"}};
   struct Case {
     const char* name;
@@ -57,21 +59,41 @@ TEST_F(AssignProject, Outcomes) {
   const Case cases[] = {
       {"skipped sources do not count, at most four are sent", six, [&](int) { return kCreated; }, std::nullopt, four,
        true, std::nullopt},
-      {"an empty body counts as an empty rule, which does not read", {{"web", "a.com"}, {"app", "b"}},
-       [](int) { return Reply{.status = 204, .body = ""}; }, std::nullopt, {body("a.com", "P", "web")}, true,
+      {"an empty body counts as an empty rule, which does not read",
+       {{"web", "a.com"}, {"app", "b"}},
+       [](int) { return Reply{.status = 204, .body = ""}; },
+       std::nullopt,
+       {body("a.com", "P", "web")},
+       true,
        "Could not assign: Unexpected answer from vemlo: "},
-      {"the second answers 422: the walk stops, the view shows the server's message", six,
-       [&](int n) { return n == 1 ? invalid : kCreated; }, std::nullopt,
-       {body("a.com", "P", "web"), body("code.exe", "P", "app")}, true,
+      {"the second answers 422: the walk stops, the view shows the server's message",
+       six,
+       [&](int n) { return n == 1 ? invalid : kCreated; },
+       std::nullopt,
+       {body("a.com", "P", "web"), body("code.exe", "P", "app")},
+       true,
        "Could not assign: Invalid input (pattern: Too long)"},
-      {"no target qualifies: only the reload", {{"repo", "r"}, {"Web", "a"}, {"", ""}}, [](int) { return kCreated; },
-       std::nullopt, {}, true, std::nullopt},
-      {"a failed reload after success keeps the reload's error", {{"web", "a.com"}}, [](int) { return kCreated; },
-       Reply{.status = 503, .body = R"({"error":{"message":"Try later"}})"}, {body("a.com", "P", "web")}, true,
+      {"no target qualifies: only the reload",
+       {{"repo", "r"}, {"Web", "a"}, {"", ""}},
+       [](int) { return kCreated; },
+       std::nullopt,
+       {},
+       true,
+       std::nullopt},
+      {"a failed reload after success keeps the reload's error",
+       {{"web", "a.com"}},
+       [](int) { return kCreated; },
+       Reply{.status = 503, .body = R"({"error":{"message":"Try later"}})"},
+       {body("a.com", "P", "web")},
+       true,
        "Try later"},
-      {"a failed reload after a failed assignment shows the assignment's", {{"web", "a.com"}},
-       [](int) { return Reply{.status = 500, .body = ""}; }, Reply{.status = 503, .body = R"({"error":{"message":"Try later"}})"},
-       {body("a.com", "P", "web")}, true, "Could not assign: HTTP 500"},
+      {"a failed reload after a failed assignment shows the assignment's",
+       {{"web", "a.com"}},
+       [](int) { return Reply{.status = 500, .body = ""}; },
+       Reply{.status = 503, .body = R"({"error":{"message":"Try later"}})"},
+       {body("a.com", "P", "web")},
+       true,
+       "Could not assign: HTTP 500"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,8 +255,11 @@ TEST_F(AssignProject, OtherActionsRunWhileRulesAreCreated) {
     }
     return Reply{.body = r.target == "/api/v1/projects" ? kProjects : kRules};
   });
-  shared_.lock()->tracker.open = Span{.id = "s", .subject = "code.exe", .bundleId = "code.exe",
-                                      .startedAt = clock_.now() - 60'000, .endedAt = clock_.now() - 59'000};
+  shared_.lock()->tracker.open = Span{.id = "s",
+                                      .subject = "code.exe",
+                                      .bundleId = "code.exe",
+                                      .startedAt = clock_.now() - 60'000,
+                                      .endedAt = clock_.now() - 59'000};
   std::thread assign([&] { engine::act(shared_, Action{A::AssignProject{"P", {{"web", "a.com"}}}}); });
   // Wait for the rule request to be in flight.
   while (server_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -90,14 +90,19 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
     EXPECT_TRUE(e.tracker.open);
     EXPECT_TRUE(filed(e).empty());
   };
-  const auto run_code = [](engine::Engine& e, std::int64_t now) { e.tracker.open = running_span("code.exe", now - 60'000); };
+  const auto run_code = [](engine::Engine& e, std::int64_t now) {
+    e.tracker.open = running_span("code.exe", now - 60'000);
+  };
   const Case cases[] = {
-      {"pause while a span runs", run_code, A::SetPaused{true},
+      {"pause while a span runs",
+       run_code,
+       A::SetPaused{true},
        [&](const engine::Engine& e, std::int64_t now) {
          ended(e, now);
          EXPECT_TRUE(e.prefs.paused);
        },
-       {kChanged}, true},
+       {kChanged},
+       true},
       {"resume ends nothing",
        [&](engine::Engine& e, std::int64_t now) {
          run_code(e, now);
@@ -108,7 +113,8 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          runs(e);
          EXPECT_FALSE(e.prefs.paused);
        },
-       {kChanged}, true},
+       {kChanged},
+       true},
       {"mark the running app private",
        [&](engine::Engine& e, std::int64_t now) {
          run_code(e, now);
@@ -119,7 +125,8 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          ended(e, now);
          EXPECT_EQ(e.prefs.privateApps, (std::vector<std::string>{"a.exe", "code.exe"}));
        },
-       {kChanged}, true},
+       {kChanged},
+       true},
       {"unmark the running app: its span ends too, every copy goes",
        [&](engine::Engine& e, std::int64_t now) {
          run_code(e, now);
@@ -130,20 +137,29 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          ended(e, now);
          EXPECT_EQ(e.prefs.privateApps, (std::vector<std::string>{"a.exe"}));
        },
-       {kChanged}, true},
-      {"another app, or the same name in other case, leaves the span", run_code, A::SetPrivateApp{"Code.exe", true},
+       {kChanged},
+       true},
+      {"another app, or the same name in other case, leaves the span",
+       run_code,
+       A::SetPrivateApp{"Code.exe", true},
        [&](const engine::Engine& e, std::int64_t) {
          runs(e);
          EXPECT_EQ(e.prefs.privateApps, (std::vector<std::string>{"Code.exe"}));
        },
-       {kChanged}, true},
+       {kChanged},
+       true},
       {"launch at login: the shell first, even when unchanged",
-       [](engine::Engine& e, std::int64_t) { e.prefs.launchAtLogin = false; }, A::SetLaunchAtLogin{false},
+       [](engine::Engine& e, std::int64_t) { e.prefs.launchAtLogin = false; },
+       A::SetLaunchAtLogin{false},
        [](const engine::Engine& e, std::int64_t) { EXPECT_FALSE(e.prefs.launchAtLogin); },
-       {{.op = HostOp::set_launch_at_login, .flag = false}, kChanged}, true},
-      {"beta: the update flow hears after the page", nullptr, A::SetBeta{true},
+       {{.op = HostOp::set_launch_at_login, .flag = false}, kChanged},
+       true},
+      {"beta: the update flow hears after the page",
+       nullptr,
+       A::SetBeta{true},
        [](const engine::Engine& e, std::int64_t) { EXPECT_TRUE(e.prefs.beta); },
-       {kChanged, {.op = HostOp::beta_changed, .flag = true}}, true},
+       {kChanged, {.op = HostOp::beta_changed, .flag = true}},
+       true},
       {"agent context off forgets the agents' sessions",
        [](engine::Engine& e, std::int64_t) { e.agent_sessions = engine::AgentSessions{{.id = "s1"}}; },
        A::SetAgentContext{false},
@@ -151,7 +167,8 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          EXPECT_FALSE(e.prefs.agentContext);
          EXPECT_TRUE(e.agent_sessions.empty());
        },
-       {kChanged}, true},
+       {kChanged},
+       true},
       {"agent context on keeps them",
        [](engine::Engine& e, std::int64_t) {
          e.prefs.agentContext = false;
@@ -162,12 +179,20 @@ TEST_F(LocalActions, PreferenceArmsChangeSaveAndNotifyInOrder) {
          EXPECT_TRUE(e.prefs.agentContext);
          EXPECT_EQ(e.agent_sessions.size(), 1u);
        },
-       {kChanged}, true},
-      {"check for updates only asks the shell", nullptr, A::CheckUpdates{},
+       {kChanged},
+       true},
+      {"check for updates only asks the shell",
+       nullptr,
+       A::CheckUpdates{},
        [](const engine::Engine& e, std::int64_t) { EXPECT_EQ(e.state(), State{}); },
-       {{.op = HostOp::check_updates}}, false},
-      {"accessibility does nothing", nullptr, A::RequestAccessibility{},
-       [](const engine::Engine& e, std::int64_t) { EXPECT_EQ(e.state(), State{}); }, {}, false},
+       {{.op = HostOp::check_updates}},
+       false},
+      {"accessibility does nothing",
+       nullptr,
+       A::RequestAccessibility{},
+       [](const engine::Engine& e, std::int64_t) { EXPECT_EQ(e.state(), State{}); },
+       {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,9 +297,14 @@ TEST_F(LocalActions, OpeningArmsOpenOnlyWebAddresses) {
     return [url](engine::Engine& e) { e.pairing = Pairing{.pairingId = "p", .verificationUrl = url}; };
   };
   const Case cases[] = {
-      {"pairing page", pairing("https://v.example/device?code=AB-CD"), A::OpenPairing{},
+      {"pairing page",
+       pairing("https://v.example/device?code=AB-CD"),
+       A::OpenPairing{},
        {opened("https://v.example/device?code=AB-CD")}},
-      {"pairing page over http", pairing("http://127.0.0.1:8080/v"), A::OpenPairing{}, {opened("http://127.0.0.1:8080/v")}},
+      {"pairing page over http",
+       pairing("http://127.0.0.1:8080/v"),
+       A::OpenPairing{},
+       {opened("http://127.0.0.1:8080/v")}},
       {"pairing page with a scheme in capitals", pairing("HTTPS://v.example/d"), A::OpenPairing{}, {}},
       {"pairing page with another scheme", pairing("file:///etc/passwd"), A::OpenPairing{}, {}},
       {"no pairing", nullptr, A::OpenPairing{}, {}},
@@ -283,17 +313,29 @@ TEST_F(LocalActions, OpeningArmsOpenOnlyWebAddresses) {
          e.pairing = Pairing{.pairingId = "p", .verificationUrl = "https://v.example/"};
          e.changed = true;
        },
-       A::OpenPairing{}, {kChanged, opened("https://v.example/")}},
+       A::OpenPairing{},
+       {kChanged, opened("https://v.example/")}},
       {"web app: configured base", base("https://app.example"), A::OpenVemlo{}, {opened("https://app.example")}},
-      {"web app: the linked account's base wins", linked("https://old.example/", "https://app.example"),
-       A::OpenVemlo{}, {opened("https://old.example/")}},
-      {"web app: a stored file address is refused", linked("file:///bin/sh", "https://app.example"), A::OpenVemlo{}, {}},
+      {"web app: the linked account's base wins",
+       linked("https://old.example/", "https://app.example"),
+       A::OpenVemlo{},
+       {opened("https://old.example/")}},
+      {"web app: a stored file address is refused",
+       linked("file:///bin/sh", "https://app.example"),
+       A::OpenVemlo{},
+       {}},
       {"web app: a bare path is refused", base("/usr/bin/xterm"), A::OpenVemlo{}, {}},
-      {"today: trailing slashes go", base("https://app.example//"), A::OpenToday{"2026-05-01"},
+      {"today: trailing slashes go",
+       base("https://app.example//"),
+       A::OpenToday{"2026-05-01"},
        {opened("https://app.example/app/today?day=2026-05-01")}},
-      {"today: the linked base", linked("http://127.0.0.1:9/x/", "https://app.example"), A::OpenToday{"2026-05-01"},
+      {"today: the linked base",
+       linked("http://127.0.0.1:9/x/", "https://app.example"),
+       A::OpenToday{"2026-05-01"},
        {opened("http://127.0.0.1:9/x/app/today?day=2026-05-01")}},
-      {"today: no calendar check", base("https://app.example"), A::OpenToday{"2026-13-45"},
+      {"today: no calendar check",
+       base("https://app.example"),
+       A::OpenToday{"2026-13-45"},
        {opened("https://app.example/app/today?day=2026-13-45")}},
       {"today: one-digit month", base("https://app.example"), A::OpenToday{"2026-5-01"}, {}},
       {"today: slashes", base("https://app.example"), A::OpenToday{"2026/05/01"}, {}},
@@ -302,12 +344,18 @@ TEST_F(LocalActions, OpeningArmsOpenOnlyWebAddresses) {
       {"today: empty", base("https://app.example"), A::OpenToday{""}, {}},
       {"today: a non-web base is refused", base("ftp://app.example"), A::OpenToday{"2026-05-01"}, {}},
       // The user's own base address is read as the URL standard reads a scheme.
-      {"web app: a configured base in capitals", base("HTTP://127.0.0.1:8080"), A::OpenVemlo{},
+      {"web app: a configured base in capitals",
+       base("HTTP://127.0.0.1:8080"),
+       A::OpenVemlo{},
        {opened("HTTP://127.0.0.1:8080")}},
-      {"web app: a linked base in mixed case", linked("Https://old.example/", "https://app.example"), A::OpenVemlo{},
+      {"web app: a linked base in mixed case",
+       linked("Https://old.example/", "https://app.example"),
+       A::OpenVemlo{},
        {opened("Https://old.example/")}},
       {"web app: a file address in capitals is refused", base("FILE:///bin/sh"), A::OpenVemlo{}, {}},
-      {"today: a base in capitals", base("HTTPS://app.example/"), A::OpenToday{"2026-05-01"},
+      {"today: a base in capitals",
+       base("HTTPS://app.example/"),
+       A::OpenToday{"2026-05-01"},
        {opened("HTTPS://app.example/app/today?day=2026-05-01")}},
       {"today: a non-web base in capitals is refused", base("FTP://app.example"), A::OpenToday{"2026-05-01"}, {}},
   };
@@ -329,9 +377,10 @@ TEST_F(LocalActions, OpeningArmsOpenOnlyWebAddresses) {
 }
 
 TEST(DayKeyForm, TenBytesOfDigitsWithTwoHyphens) {
-  for (const char* ok : {"2024-05-01", "0000-00-00", "2024-13-45", "9999-99-99"}) EXPECT_TRUE(engine::has_day_key_form(ok)) << ok;
-  for (const char* bad : {"2024-1-05", "2024-01-5", "2024/01/05", "2024-01-05 ", " 2024-01-05", "2024-01-0x", "20240-1-05",
-                          "2024-01-05\n", "２０２４-01-05", ""})
+  for (const char* ok : {"2024-05-01", "0000-00-00", "2024-13-45", "9999-99-99"})
+    EXPECT_TRUE(engine::has_day_key_form(ok)) << ok;
+  for (const char* bad : {"2024-1-05", "2024-01-5", "2024/01/05", "2024-01-05 ", " 2024-01-05", "2024-01-0x",
+                          "20240-1-05", "2024-01-05\n", "２０２４-01-05", ""})
     EXPECT_FALSE(engine::has_day_key_form(bad)) << bad;
   EXPECT_FALSE(engine::has_day_key_form(std::string_view("2024-01\0-5", 10)));
 }
@@ -365,7 +414,8 @@ TEST_F(LocalActions, BrowserAccessIsDecidedOnAThreadOfItsOwn) {
   engine::act(shared_, Action{A::RequestBrowserAccess{"notepad.exe"}});
   wait_for("notepad.exe");
   // The worker notifies after it unlocks; give it the moment to do so.
-  for (int i = 0; i < 500 && host_->count(HostOp::changed) < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 500 && host_->count(HostOp::changed) < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   auto g = shared_.lock();
   EXPECT_EQ(g->browser_access.at("chrome.exe"), BrowserAccess::granted);

@@ -110,7 +110,10 @@ TEST_F(Pause, NoSpanCoversTheTimeSpentPaused) {
       {"same window after 100 s", 100, false, {{"notepad.exe", 30}}, {{"notepad.exe", 0, 30}}},
       {"same window after 5 min", 300, false, {{"notepad.exe", 30}}, {{"notepad.exe", 0, 30}}},
       {"another window", 60, false, {{"calc.exe", 30}}, {{"calc.exe", 0, 30}}},
-      {"another window for a moment, then the same", 30, false, {{"calc.exe", 10}, {"notepad.exe", 30}},
+      {"another window for a moment, then the same",
+       30,
+       false,
+       {{"calc.exe", 10}, {"notepad.exe", 30}},
        {{"notepad.exe", 10, 40}}},
       {"same window after 60 s and a restart", 60, true, {{"notepad.exe", 30}}, {{"notepad.exe", 0, 30}}},
   };
@@ -131,7 +134,8 @@ TEST_F(Pause, NoSpanCoversTheTimeSpentPaused) {
     set_paused(true);  // files what runs
 
     std::vector<Filed> expected{{"notepad.exe", kT0, paused_at}};
-    for (const auto& f : c.filed_after) expected.push_back({f.subject, resumed_at + f.start * kSecond, resumed_at + f.end * kSecond});
+    for (const auto& f : c.filed_after)
+      expected.push_back({f.subject, resumed_at + f.start * kSecond, resumed_at + f.end * kSecond});
     const auto filed = day_file();
     EXPECT_EQ(filed, expected);
     for (const auto& f : filed) EXPECT_TRUE(f.end <= paused_at || f.start >= resumed_at) << f;

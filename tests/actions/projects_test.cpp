@@ -62,24 +62,55 @@ TEST_F(LoadProjects, LoadsWhenDueAndKeepsTheLastListsOnFailure) {
   };
   const std::vector<std::string> both = {"GET /api/v1/projects", "GET /api/v1/rules"};
   const Case cases[] = {
-      {"no view yet", std::nullopt, false, {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}}, both, loaded},
-      {"a view never loaded", ProjectsView{}, false, {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}},
-       both, loaded},
+      {"no view yet",
+       std::nullopt,
+       false,
+       {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}},
+       both,
+       loaded},
+      {"a view never loaded",
+       ProjectsView{},
+       false,
+       {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}},
+       both,
+       loaded},
       {"loaded 30 s ago", earlier_view(now - 30'000), false, {}, {}, earlier_view(now - 30'000)},
       {"loaded 59.999 s ago", earlier_view(now - 59'999), false, {}, {}, earlier_view(now - 59'999)},
-      {"loaded 60 s ago", earlier_view(now - 60'000), false,
-       {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}}, both, loaded},
-      {"loaded in the future (the clock went back)", earlier_view(now + 5'000), false, {}, {}, earlier_view(now + 5'000)},
-      {"forced within the minute", earlier_view(now - 1'000), true,
-       {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}}, both, loaded},
-      {"projects fail: the earlier lists stay, no rules asked", earlier_view(now - 61'000), false,
+      {"loaded 60 s ago",
+       earlier_view(now - 60'000),
+       false,
+       {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}},
+       both,
+       loaded},
+      {"loaded in the future (the clock went back)",
+       earlier_view(now + 5'000),
+       false,
+       {},
+       {},
+       earlier_view(now + 5'000)},
+      {"forced within the minute",
+       earlier_view(now - 1'000),
+       true,
+       {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", ok_rules}},
+       both,
+       loaded},
+      {"projects fail: the earlier lists stay, no rules asked",
+       earlier_view(now - 61'000),
+       false,
        {{"GET /api/v1/projects", Reply{.status = 503, .body = R"({"error":{"code":"down","message":"Try later"}})"}}},
-       {"GET /api/v1/projects"}, with_error(earlier_view(0), "Try later")},
-      {"rules fail: the projects just read are not kept", earlier_view(std::nullopt), false,
-       {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", Reply{.status = 500, .body = "<html>"}}}, both,
+       {"GET /api/v1/projects"},
+       with_error(earlier_view(0), "Try later")},
+      {"rules fail: the projects just read are not kept",
+       earlier_view(std::nullopt),
+       false,
+       {{"GET /api/v1/projects", ok_projects}, {"GET /api/v1/rules", Reply{.status = 500, .body = "<html>"}}},
+       both,
        with_error(earlier_view(0), "HTTP 500")},
-      {"an unreadable answer", std::nullopt, false,
-       {{"GET /api/v1/projects", Reply{.body = R"({"projects":[{"id":"p1"}]})"}}}, {"GET /api/v1/projects"},
+      {"an unreadable answer",
+       std::nullopt,
+       false,
+       {{"GET /api/v1/projects", Reply{.body = R"({"projects":[{"id":"p1"}]})"}}},
+       {"GET /api/v1/projects"},
        std::nullopt /* checked below by prefix */},
   };
   for (const auto& c : cases) {
@@ -209,9 +240,12 @@ TEST_F(LoadProjects, AnAnswerForAnEarlierLinkChangesNothing) {
 class Blocks : public actions_test::ServerTest {};
 
 TEST_F(Blocks, PassesTheAnswerThroughWithSortedKeysAndTheSameNumbers) {
-  route("GET /api/v1/blocks?day=2024-13-45",
-        Reply{.body = R"( {"reviewCount":2,"loggedMinutes":12.5,"blocks":[{"z":1,"a":-3,"m":{"y":true,"b":null,"B":"é\u0001"}},)"
-                      R"([3,2,1]],"big":18446744073709551615,"min":-9223372036854775808,"e":1e300,"f":0.1,"tiny":5e-324} )"});
+  route(
+      "GET /api/v1/blocks?day=2024-13-45",
+      Reply{
+          .body =
+              R"( {"reviewCount":2,"loggedMinutes":12.5,"blocks":[{"z":1,"a":-3,"m":{"y":true,"b":null,"B":"é\u0001"}},)"
+              R"([3,2,1]],"big":18446744073709551615,"min":-9223372036854775808,"e":1e300,"f":0.1,"tiny":5e-324} )"});
   auto r = fetch_blocks(shared_, "2024-13-45");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r,
@@ -227,7 +261,8 @@ TEST_F(Blocks, NumbersKeepTheirExactValues) {
   // unit in the last place; and a number beyond a double's range, which must
   // not cost the others their values.
   route("GET /api/v1/blocks?day=2024-01-05",
-        Reply{.body = R"({"a":474.59380568556355,"b":888.42031245570922,"c":8.2506008486946184e+20,"d":12.5,"e":1e400})"});
+        Reply{.body =
+                  R"({"a":474.59380568556355,"b":888.42031245570922,"c":8.2506008486946184e+20,"d":12.5,"e":1e400})"});
   auto r = fetch_blocks(shared_, "2024-01-05");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, R"({"a":474.59380568556355,"b":888.4203124557092,"c":825060084869461835776,"d":12.5,"e":0})");
@@ -254,10 +289,11 @@ TEST_F(Blocks, Failures) {
       {"a token but no connection", "2024-01-05", false, true, std::nullopt, "not-connected", false, false},
       {"server error", "2024-01-05", true, true, Reply{.status = 500, .body = "oops"}, "HTTP 500", true, false},
       {"server's message", "2024-01-05", true, true,
-       Reply{.status = 404, .body = R"({"error":{"code":"nope","message":"No such day"}})"}, "No such day", true, false},
+       Reply{.status = 404, .body = R"({"error":{"code":"nope","message":"No such day"}})"}, "No such day", true,
+       false},
       {"401 signs out and still fails", "2024-01-05", true, true,
-       Reply{.status = 401, .body = R"({"error":{"code":"unauthorized","message":"Token revoked"}})"}, "Token revoked", true,
-       true},
+       Reply{.status = 401, .body = R"({"error":{"code":"unauthorized","message":"Token revoked"}})"}, "Token revoked",
+       true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <thread>
 
-
 #include "engine/actions/dispatcher.hpp"
 #include "server_fixture.hpp"
 
@@ -41,10 +40,13 @@ TEST_F(UploadActions, ConnectAsksForAPairingWithoutTheTokenAndOpensItsPage) {
 }
 
 TEST_F(UploadActions, SyncNowRefreshesTheAccountThenUploads) {
-  routes({{"GET /api/v1/me",
-           Reply{.body = R"({"user":{"name":"Ada"},"device":{"id":"d1","kind":"desktop","name":"pc","createdAt":"2026-01-01T00:00:00Z"},)"
-                         R"("settings":{"privateDomains":[],"flushIntervalSeconds":60,"idleTimeoutSeconds":300}})"}},
-          {"POST /api/v1/activity", Reply{.body = R"({"accepted":1,"rejected":[]})"}}});
+  routes(
+      {{"GET /api/v1/me",
+        Reply{
+            .body =
+                R"({"user":{"name":"Ada"},"device":{"id":"d1","kind":"desktop","name":"pc","createdAt":"2026-01-01T00:00:00Z"},)"
+                R"("settings":{"privateDomains":[],"flushIntervalSeconds":60,"idleTimeoutSeconds":300}})"}},
+       {"POST /api/v1/activity", Reply{.body = R"({"accepted":1,"rejected":[]})"}}});
   {
     auto g = shared_.lock();
     Session s;
@@ -77,8 +79,11 @@ TEST_F(UploadActions, PauseGoesThroughWhileASyncWaitsForTheServer) {
     }
     return Reply{.status = 503, .body = ""};
   });
-  shared_.lock()->tracker.open = Span{.id = "s", .subject = "code.exe", .bundleId = "code.exe",
-                                      .startedAt = clock_.now() - 60'000, .endedAt = clock_.now() - 59'000};
+  shared_.lock()->tracker.open = Span{.id = "s",
+                                      .subject = "code.exe",
+                                      .bundleId = "code.exe",
+                                      .startedAt = clock_.now() - 60'000,
+                                      .endedAt = clock_.now() - 59'000};
   std::thread sync([&] { engine::act(shared_, Action{A::SyncNow{}}); });
   while (server_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   engine::act(shared_, Action{A::SetPaused{true}});

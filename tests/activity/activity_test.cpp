@@ -116,7 +116,8 @@ TEST_F(ActivityTest, BoundariesOfExtensionAndResumption) {
     const char* name;
     std::int64_t after_end;
     bool resumes;
-  } resume[] = {{"120000 resumes", 120'000, true}, {"120001 does not", 120'001, false}, {"before the end does not", -1, false}};
+  } resume[] = {
+      {"120000 resumes", 120'000, true}, {"120001 does not", 120'001, false}, {"before the end does not", -1, false}};
   for (const auto& c : resume) {
     e_.tracker = {};
     e_.tracker.recent = Span{.id = "recent", .subject = "a.exe", .startedAt = kT0, .endedAt = kT0 + 60'000};
@@ -126,7 +127,8 @@ TEST_F(ActivityTest, BoundariesOfExtensionAndResumption) {
 }
 
 TEST_F(ActivityTest, LengthCapStartsANewSpanOfTheSameSubject) {
-  e_.tracker.open = Span{.id = "long", .subject = "a.exe", .startedAt = kT0, .endedAt = kT0 + limits::kMaxSpanMs - 1000};
+  e_.tracker.open =
+      Span{.id = "long", .subject = "a.exe", .startedAt = kT0, .endedAt = kT0 + limits::kMaxSpanMs - 1000};
   feed(activity("a.exe"), kT0 + limits::kMaxSpanMs);
   EXPECT_EQ(e_.tracker.open->id, "long");
   EXPECT_TRUE(feed(activity("a.exe"), kT0 + limits::kMaxSpanMs + 1));

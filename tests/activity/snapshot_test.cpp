@@ -20,8 +20,12 @@ class SnapshotTest : public ::testing::Test {
   SnapshotTest() : tz_("Europe/Berlin"), e_(support::engine_in(dir_.path())) {}
   // Puts a span straight into the day cache under its start day.
   void file(std::string bundle, std::string app, std::int64_t start, std::int64_t end) {
-    Span s{.id = bundle + std::to_string(start), .subject = bundle, .app = std::move(app), .bundleId = bundle,
-           .startedAt = start, .endedAt = end};
+    Span s{.id = bundle + std::to_string(start),
+           .subject = bundle,
+           .app = std::move(app),
+           .bundleId = bundle,
+           .startedAt = start,
+           .endedAt = end};
     store::day(e_, store::day_key(start)).push_back(std::move(s));
   }
 
@@ -64,8 +68,12 @@ TEST_F(SnapshotTest, KnownAppsLatestNameAndOrder) {
   file("c.exe", "Old name", now - 5 * store::kDayMs, now - 5 * store::kDayMs + 30'000);
   file("c.exe", "New name", now - 1 * store::kDayMs, now - 1 * store::kDayMs + 30'000);
   file("gone.exe", "Too old", now - 40 * store::kDayMs, now - 40 * store::kDayMs + 30'000);
-  e_.tracker.open = Span{.id = "r", .subject = "run.exe", .app = "Running", .bundleId = "run.exe",
-                         .startedAt = now - 60'000, .endedAt = now};
+  e_.tracker.open = Span{.id = "r",
+                         .subject = "run.exe",
+                         .app = "Running",
+                         .bundleId = "run.exe",
+                         .startedAt = now - 60'000,
+                         .endedAt = now};
   const auto s = engine::snapshot(e_);
   const std::vector<engine::KnownApp> expected = {
       {"a.exe", "Alpha"}, {"b.exe", "alpha"}, {"x.exe", "beta"}, {"c.exe", "New name"}};
@@ -76,9 +84,9 @@ TEST_F(SnapshotTest, BrowsersAndTheirAccess) {
   const std::int64_t now = now_ms();
   file("chrome.exe", "Chrome", now - 100'000, now - 50'000);
   file("com.google.Chrome", "Chrome mac", now - 100'000, now - 50'000);  // a browser, not supported here
-  file("code.exe", "Code", now - 100'000, now - 50'000);                  // not a browser
-  e_.browser_access["msedge.exe"] = BrowserAccess::granted;               // never tracked: catalogue name
-  e_.browser_access["mystery.exe"] = BrowserAccess::unsupported;          // no name at all: its id
+  file("code.exe", "Code", now - 100'000, now - 50'000);                 // not a browser
+  e_.browser_access["msedge.exe"] = BrowserAccess::granted;              // never tracked: catalogue name
+  e_.browser_access["mystery.exe"] = BrowserAccess::unsupported;         // no name at all: its id
   const auto s = engine::snapshot(e_);
   const std::vector<engine::BrowserEntry> expected = {
       {"chrome.exe", "Chrome", BrowserAccess::granted},
@@ -148,8 +156,8 @@ TEST(Notification, StopFilesTheRunningSpanAndNotifiesOnce) {
   support::TempDir dir;
   engine::Engine e = support::engine_in(dir.path());
   const std::int64_t now = now_ms();
-  e.tracker.open = Span{.id = "run", .subject = "a", .app = "A", .bundleId = "a", .startedAt = now - 60'000,
-                        .endedAt = now - 1000};
+  e.tracker.open =
+      Span{.id = "run", .subject = "a", .app = "A", .bundleId = "a", .startedAt = now - 60'000, .endedAt = now - 1000};
   auto host = std::make_shared<fake::Host>();
   engine::Shared shared(std::move(e), host);
   engine::stop(shared);

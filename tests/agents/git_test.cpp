@@ -12,7 +12,8 @@ using namespace agents_test;
 using agents::GitInfo;
 
 std::string config_with(const std::string& url) {
-  return "[core]\n\tbare = false\n[remote \"origin\"]\n\turl = " + url + "\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n";
+  return "[core]\n\tbare = false\n[remote \"origin\"]\n\turl = " + url +
+         "\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n";
 }
 
 class GitInfoTest : public ::testing::Test {
@@ -63,7 +64,8 @@ TEST_F(GitInfoTest, Table) {
     GitInfo expected;
   };
   const Case cases[] = {
-      {"scp-like remote, from a folder deep inside", code / "app/src/deep", repo_at(code / "app", "github.com/acme/app")},
+      {"scp-like remote, from a folder deep inside", code / "app/src/deep",
+       repo_at(code / "app", "github.com/acme/app")},
       {"https remote", code / "web", repo_at(code / "web", "gitlab.example.com/team/web")},
       {"ssh remote", code / "azure", repo_at(code / "azure", "dev.azure.com/org/proj/repo")},
       {"worktree through commondir", code / "main/wt", repo_at(code / "main/wt", "codehost/acme/main")},
@@ -74,7 +76,8 @@ TEST_F(GitInfoTest, Table) {
       {"a linked .git folder is followed", code / "linked", repo_at(code / "linked", "host/me/linked")},
 #endif
       {"a folder that no longer exists", code / "app/gone/away", repo_at(code / "app", "github.com/acme/app")},
-      {"a trailing separator", fs::path((code / "web").string() + "/"), repo_at(code / "web", "gitlab.example.com/team/web")},
+      {"a trailing separator", fs::path((code / "web").string() + "/"),
+       repo_at(code / "web", "gitlab.example.com/team/web")},
       {"below home without a repository", code / "loose", {"loose", std::nullopt, std::nullopt, kNow}},
       {"the home folder itself", home, {"home", std::nullopt, std::nullopt, kNow}},
       {"outside home and any repository", dir.path() / "elsewhere/proj", {"proj", std::nullopt, std::nullopt, kNow}},

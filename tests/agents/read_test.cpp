@@ -53,7 +53,8 @@ TEST(ReadHeadTail, CutLinesAtTheEdgesAreDropped) {
       // 1000000 - 262144 = 737856, inside line 7378.
       {"1,000,000 bytes: head and tail", 10'000, concat(concat(numbers(0, 655), numbers(7379, 10'000)), {""})},
       // The tail starts at the 65536 mark itself: line 655 is read by neither part.
-      {"100,000 bytes: the line over the mark is lost", 1000, concat(concat(numbers(0, 655), numbers(656, 1000)), {""})},
+      {"100,000 bytes: the line over the mark is lost", 1000,
+       concat(concat(numbers(0, 655), numbers(656, 1000)), {""})},
   };
   TempDir dir;
   for (const auto& c : cases) {

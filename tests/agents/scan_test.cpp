@@ -40,14 +40,13 @@ std::string claude_user(const fs::path& cwd, std::string_view entry = "cli", std
 std::string codex_meta(std::string_view id, const fs::path& cwd, std::string_view originator,
                        std::string_view git = "") {
   std::string line = R"({"timestamp":"2027-01-15T07:59:00Z","type":"session_meta","payload":{"id":")" +
-                     std::string(id) + R"(","cwd":")" + json_path(cwd) + R"(","originator":")" + std::string(originator) + "\"";
+                     std::string(id) + R"(","cwd":")" + json_path(cwd) + R"(","originator":")" +
+                     std::string(originator) + "\"";
   if (!git.empty()) line += ",\"git\":" + std::string(git);
   return line + "}}";
 }
 
-std::string git_config(std::string_view url) {
-  return "[remote \"origin\"]\n\turl = " + std::string(url) + "\n";
-}
+std::string git_config(std::string_view url) { return "[remote \"origin\"]\n\turl = " + std::string(url) + "\n"; }
 
 class ScanTest : public ::testing::Test {
  protected:
@@ -74,14 +73,16 @@ class ScanTest : public ::testing::Test {
 
 TEST_F(ScanTest, FindsTheSessionsOfBothAgentsInOrder) {
   const auto project = claude / "-home-code-app";
-  write_file(project / "s-app.jsonl",
-             jsonl({R"({"type":"summary","summary":"Old summary"})", claude_user(code / "app/src"),
-                    R"({"type":"ai-title","aiTitle":"AI title"})", R"({"type":"custom-title","customTitle":"Fix login"})"}),
-             kNow - minutes(1));
+  write_file(
+      project / "s-app.jsonl",
+      jsonl({R"({"type":"summary","summary":"Old summary"})", claude_user(code / "app/src"),
+             R"({"type":"ai-title","aiTitle":"AI title"})", R"({"type":"custom-title","customTitle":"Fix login"})"}),
+      kNow - minutes(1));
   // Written 11 minutes ago, but a subagent wrote 2 minutes ago.
-  write_file(project / "s-web.jsonl",
-             jsonl({claude_user(code / "web", "claude-vscode", "feature/x"), R"({"type":"summary","summary":"Web work"})"}),
-             kNow - minutes(11));
+  write_file(
+      project / "s-web.jsonl",
+      jsonl({claude_user(code / "web", "claude-vscode", "feature/x"), R"({"type":"summary","summary":"Web work"})"}),
+      kNow - minutes(11));
   write_file(project / "s-web/subagents/agent-1.jsonl", "{}\n", kNow - minutes(2));
   write_file(project / "s-sdk.jsonl", jsonl({claude_user(code / "app", "sdk-ts")}), kNow - minutes(1));
   write_file(project / "s-nocwd.jsonl", jsonl({R"({"type":"summary","summary":"x"})"}), kNow - minutes(1));
@@ -122,8 +123,8 @@ TEST_F(ScanTest, FindsTheSessionsOfBothAgentsInOrder) {
       {"s-web", (code / "web").string(), "Web work", "web", "gitlab.example.com/team/web", (code / "web").string(),
        "feature/x", kNow - minutes(2), AgentKind::editor_extension},
       // The remote recorded in the log wins over the repository's own.
-      {"cx-y", (code / "api").string(), "Yesterday's thread", "api", "github.com/acme/api-mirror", (code / "api").string(),
-       "feat", kNow - minutes(3), AgentKind::editor_extension},
+      {"cx-y", (code / "api").string(), "Yesterday's thread", "api", "github.com/acme/api-mirror",
+       (code / "api").string(), "feat", kNow - minutes(3), AgentKind::editor_extension},
       {"cx-t", (code / "web").string(), "Renamed", "web", "gitlab.example.com/team/web", (code / "web").string(),
        std::nullopt, kNow - minutes(1), AgentKind::command_line},
       {"cx-tm", "relative/proj", std::nullopt, "proj", std::nullopt, std::nullopt, std::nullopt, kNow - minutes(5),

@@ -24,8 +24,9 @@
 namespace {
 
 int usage(std::string_view why) {
-  std::cerr << "api_probe: " << why << "\n"
-            << "usage: api_probe [--token TOKEN] [--as me|pairing|exchange|push|projects|rules|rule] METHOD PATH [BODY]\n";
+  std::cerr
+      << "api_probe: " << why << "\n"
+      << "usage: api_probe [--token TOKEN] [--as me|pairing|exchange|push|projects|rules|rule] METHOD PATH [BODY]\n";
   return 2;
 }
 
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
     body = json::compact(**root);
   }
 
-  const Api api = api::client(api::application_base_url(std::getenv("VEMLO_BASE_URL")), token, "vemlo Desktop",
-                              kVersion);
+  const Api api =
+      api::client(api::application_base_url(std::getenv("VEMLO_BASE_URL")), token, "vemlo Desktop", kVersion);
   if (record.empty()) {
     const auto r = api::request_json(api, method, path, body);
     if (!r) return report(r.error());

@@ -24,7 +24,8 @@ ProbeRun probe(const std::string& base, const std::string& args) {
 }
 
 TEST(ApiProbe, PrintsTheAnswerSortedAndCompact) {
-  support::TestServer server([](const SeenRequest&) { return Reply{.body = R"( {"b": [1, {"d":0,"c":1}], "a": "x"} )"}; });
+  support::TestServer server(
+      [](const SeenRequest&) { return Reply{.body = R"( {"b": [1, {"d":0,"c":1}], "a": "x"} )"}; });
   const ProbeRun r = probe(server.base_url() + "/", "--token 'my tok' POST /rules '{ \"z\": 1, \"a\": [ ] }'");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "ok\n{\"a\":\"x\",\"b\":[1,{\"c\":1,\"d\":0}]}\n");
@@ -40,7 +41,8 @@ TEST(ApiProbe, PrintsTheAnswerSortedAndCompact) {
 TEST(ApiProbe, ReadsRecordsAndReportsErrors) {
   support::TestServer server([](const SeenRequest& r) {
     if (r.target == "/api/v1/pairings/p1/exchange") return Reply{.body = R"({"status":"pending"})"};
-    if (r.target == "/api/v1/me") return Reply{.status = 401, .body = R"({"error":{"code":"unauthorized","message":"Token revoked"}})"};
+    if (r.target == "/api/v1/me")
+      return Reply{.status = 401, .body = R"({"error":{"code":"unauthorized","message":"Token revoked"}})"};
     return Reply{.status = 204, .body = ""};
   });
   const std::string base = server.base_url();

@@ -128,8 +128,8 @@ TEST(ApiClient, ReadsAnswersByTheResponseRules) {
       {422,
        R"({"error":{"code":"invalid","message":"Invalid input","issues":[{"path":"pattern","message":"Too long"},{"path":"x","message":"y"}]}})",
        std::nullopt, "invalid", "Invalid input (pattern: Too long)"},
-      {422, R"({"error":{"code":"invalid","message":"Invalid input","issues":[{"message":"Too long"}]}})",
-       std::nullopt, "invalid", "Invalid input (: Too long)"},
+      {422, R"({"error":{"code":"invalid","message":"Invalid input","issues":[{"message":"Too long"}]}})", std::nullopt,
+       "invalid", "Invalid input (: Too long)"},
       {422, R"({"error":{"code":"invalid","message":"Invalid input","issues":[]}})", std::nullopt, "invalid",
        "Invalid input"},
       {422, R"({"error":{"code":"invalid","message":"Invalid input","issues":[7]}})", std::nullopt, "invalid",
@@ -179,7 +179,9 @@ TEST(ApiClient, TypedRequestRefusesNull) {
 
 TEST(ApiClient, MeReadsTheAccount) {
   TestServer server([](const SeenRequest&) {
-    return Reply{.body = R"({"user":{"name":"Ada","email":"a@x"},"device":{"id":"d1","kind":"desktop","name":"vemlo Desktop on pc","createdAt":"2026-01-01T00:00:00Z"},"settings":{"privateDomains":["bank.example"],"flushIntervalSeconds":60,"idleTimeoutSeconds":300}})"};
+    return Reply{
+        .body =
+            R"({"user":{"name":"Ada","email":"a@x"},"device":{"id":"d1","kind":"desktop","name":"vemlo Desktop on pc","createdAt":"2026-01-01T00:00:00Z"},"settings":{"privateDomains":["bank.example"],"flushIntervalSeconds":60,"idleTimeoutSeconds":300}})"};
   });
   const auto me = api::me(client_for(server, "tok"));
   ASSERT_TRUE(me) << me.error().message;
@@ -195,7 +197,8 @@ TEST(ApiClient, MeReadsTheAccount) {
 }
 
 TEST(ApiClient, ErrorsKnowTheTokenTheyWereSentWith) {
-  TestServer server([](const SeenRequest&) { return Reply{.status = 401, .body = R"({"error":{"code":"u","message":"m"}})"}; });
+  TestServer server(
+      [](const SeenRequest&) { return Reply{.status = 401, .body = R"({"error":{"code":"u","message":"m"}})"}; });
   EXPECT_EQ(api::me(client_for(server, "old")).error().token, "old");
   EXPECT_EQ(api::request_json(client_for(server), api::Method::get, "/x").error().token, std::nullopt);
 }
@@ -205,7 +208,8 @@ TEST(ApiClient, ForgetDeviceSendsDeleteAndDropsTheAnswer) {
     int status;
     std::string body;
     bool ok;
-  } cases[] = {{204, "", true}, {200, R"({"ok":true})", true}, {200, "[1]", true}, {200, "gone", false}, {404, "", false}};
+  } cases[] = {
+      {204, "", true}, {200, R"({"ok":true})", true}, {200, "[1]", true}, {200, "gone", false}, {404, "", false}};
   TestServer server;
   for (const auto& c : cases) {
     server.clear();
@@ -224,8 +228,8 @@ TEST(ApiClient, BaseAddressesReachTheServer) {
   TestServer server;
   for (const std::string suffix : {"", "/", "///"}) {
     server.clear();
-    ASSERT_TRUE(api::request_json(api::client(server.base_url() + suffix, std::nullopt, "d", "2.3.0"),
-                                  api::Method::get, "/me"));
+    ASSERT_TRUE(api::request_json(api::client(server.base_url() + suffix, std::nullopt, "d", "2.3.0"), api::Method::get,
+                                  "/me"));
     EXPECT_EQ(server.requests().at(0).target, "/api/v1/me") << suffix;
   }
   server.clear();
@@ -271,7 +275,8 @@ TEST(ApiClient, TheTimeLimitCoversTheRedirectsToo) {
   TestServer server([](const SeenRequest& r) {
     const int hop = r.target.back() - '0';
     if (hop < 3) {
-      return Reply{.status = 307, .headers = {{"Location", "/api/v1/hop" + std::to_string(hop + 1)}},
+      return Reply{.status = 307,
+                   .headers = {{"Location", "/api/v1/hop" + std::to_string(hop + 1)}},
                    .delay = std::chrono::milliseconds(400)};
     }
     return Reply{.body = R"({"ok":true})"};
@@ -298,7 +303,10 @@ TEST(ApiClient, BodyCutShortOfItsLength) {
   };
   for (const auto& c : cases) {
     TestServer server([&](const SeenRequest&) {
-      return Reply{.status = c.status, .body = R"({"error":{"code":"x","message":"y"},"pad":"......"})", .cut = c.cut, .cut_at = 5};
+      return Reply{.status = c.status,
+                   .body = R"({"error":{"code":"x","message":"y"},"pad":"......"})",
+                   .cut = c.cut,
+                   .cut_at = 5};
     });
     Api api = client_for(server, "t");
     api.http_client.timeout = std::chrono::milliseconds(500);
@@ -333,7 +341,8 @@ TEST(ApiClient, RedirectsAreFollowedOnlyWithinTheOrigin) {
   TestServer other;
   TestServer server([&](const SeenRequest& r) {
     if (r.target == "/api/v1/here") return Reply{.status = 302, .headers = {{"Location", "/api/v1/there"}}};
-    if (r.target == "/api/v1/away") return Reply{.status = 307, .headers = {{"Location", other.base_url() + "/stolen"}}};
+    if (r.target == "/api/v1/away")
+      return Reply{.status = 307, .headers = {{"Location", other.base_url() + "/stolen"}}};
     if (r.target == "/api/v1/ftp") return Reply{.status = 302, .headers = {{"Location", "ftp://127.0.0.1/x"}}};
     if (r.target == "/api/v1/file") return Reply{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}};
     if (r.target == "/api/v1/loop") return Reply{.status = 302, .headers = {{"Location", "/api/v1/loop"}}};
@@ -401,11 +410,11 @@ TEST(ApiClient, RedirectsWithinTheOriginKeepOrChangeTheMethod) {
     const char* method_after;
     bool body_after;
   } cases[] = {
-      {301, api::Method::post, "GET", false},    {302, api::Method::post, "GET", false},
-      {303, api::Method::post, "GET", false},    {307, api::Method::post, "POST", true},
-      {308, api::Method::post, "POST", true},    {302, api::Method::del, "DELETE", false},
-      {303, api::Method::del, "GET", false},     {307, api::Method::del, "DELETE", false},
-      {301, api::Method::get, "GET", false},     {303, api::Method::get, "GET", false},
+      {301, api::Method::post, "GET", false}, {302, api::Method::post, "GET", false},
+      {303, api::Method::post, "GET", false}, {307, api::Method::post, "POST", true},
+      {308, api::Method::post, "POST", true}, {302, api::Method::del, "DELETE", false},
+      {303, api::Method::del, "GET", false},  {307, api::Method::del, "DELETE", false},
+      {301, api::Method::get, "GET", false},  {303, api::Method::get, "GET", false},
   };
   const std::string body = R"({"sessions":[]})";
   TestServer server;

@@ -52,7 +52,8 @@ TEST_F(SecretService, ANewTokenReplacesTheOld) {
   EXPECT_EQ(api::read_device_token(*store_), "second");
   const Command all = shell("secret-tool search --all " + kAttributes);
   std::size_t items = 0;
-  for (std::size_t at = all.out.find("secret = "); at != std::string::npos; at = all.out.find("secret = ", at + 1)) ++items;
+  for (std::size_t at = all.out.find("secret = "); at != std::string::npos; at = all.out.find("secret = ", at + 1))
+    ++items;
   EXPECT_EQ(items, 1u) << all.out;
 }
 

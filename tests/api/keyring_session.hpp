@@ -29,9 +29,12 @@ gnome-keyring-daemon --start --components=secrets >/dev/null
 set +e
 "$@"
 )";
-  std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
-                          const_cast<char*>("bash"),             const_cast<char*>("-c"),
-                          const_cast<char*>(script),             const_cast<char*>("keyring-session")};
+  std::vector<char*> args{const_cast<char*>("dbus-run-session"),
+                          const_cast<char*>("--"),
+                          const_cast<char*>("bash"),
+                          const_cast<char*>("-c"),
+                          const_cast<char*>(script),
+                          const_cast<char*>("keyring-session")};
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
   ::execvp("dbus-run-session", args.data());

@@ -42,7 +42,8 @@ const std::string kDevice = R"({"id":"d","kind":"desktop","name":"n","createdAt"
 const std::string kSettings = R"({"privateDomains":[],"flushIntervalSeconds":60,"idleTimeoutSeconds":300})";
 
 std::string settings_with(const std::string& members) {
-  return R"({"user":{"name":"A"},"device":)" + kDevice + R"(,"settings":{"privateDomains":["a.example"],)" + members + "}}";
+  return R"({"user":{"name":"A"},"device":)" + kDevice + R"(,"settings":{"privateDomains":["a.example"],)" + members +
+         "}}";
 }
 
 TEST(ApiRecords, TrackerSettingsNumbers) {
@@ -99,7 +100,9 @@ TEST(ApiRecords, MeResponse) {
   ASSERT_TRUE(me);
   EXPECT_EQ(*me, (MeResponse{.user = {"Ada"},
                              .device = {"d", "desktop", "n", "2026-01-01T00:00:00Z"},
-                             .settings = {.privateDomains = {}, .flushIntervalSeconds = 60, .idleTimeoutSeconds = 300,
+                             .settings = {.privateDomains = {},
+                                          .flushIntervalSeconds = 60,
+                                          .idleTimeoutSeconds = 300,
                                           .sessionGapSeconds = std::nullopt}}));
 }
 
@@ -108,8 +111,10 @@ TEST(ApiRecords, CreatePairingResponse) {
       R"({"pairingId":"p","userCode":"ABCD-EFGH","verificationUrl":"https://v.example/pair","pollSecret":"s","expiresAt":"2026-12-17T10:00:00Z","intervalSeconds":5})";
   check<CreatePairingResponse>({
       {whole, true},
-      {R"({"pairingId":"p","userCode":"u","verificationUrl":"v","pollSecret":"s","expiresAt":"e"})", false, "intervalSeconds"},
-      {R"({"pairingId":"p","userCode":"u","verificationUrl":"v","pollSecret":"s","expiresAt":"e","intervalSeconds":-1})", false},
+      {R"({"pairingId":"p","userCode":"u","verificationUrl":"v","pollSecret":"s","expiresAt":"e"})", false,
+       "intervalSeconds"},
+      {R"({"pairingId":"p","userCode":"u","verificationUrl":"v","pollSecret":"s","expiresAt":"e","intervalSeconds":-1})",
+       false},
       {"", false, "\"pairingId\""},
   });
   EXPECT_EQ(read<CreatePairingResponse>(whole)->intervalSeconds, 5u);

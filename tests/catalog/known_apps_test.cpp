@@ -32,42 +32,37 @@ TEST_P(Lookup, GivesTheRowValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, Lookup,
-    testing::Values(
-        LookupCase{"code.exe", {"VS Code", "code", AppKind::editor, false}},
-        // Found through the lower-cased form.
-        LookupCase{"CODE.EXE", {"VS Code", "code", AppKind::editor, false}},
-        LookupCase{"Code.Exe", {"VS Code", "code", AppKind::editor, false}},
-        LookupCase{"chrome.exe", {"Chrome", std::nullopt, AppKind::browser, false}},
-        LookupCase{"explorer.exe", {"Explorer", std::nullopt, AppKind::file_manager, false}},
-        LookupCase{"slack.exe", {"Slack", "communication", AppKind::slack, true}},
-        LookupCase{"ms-teams.exe", {"Teams", "communication", AppKind::teams, true}},
-        LookupCase{"zoom.exe", {"Zoom", "meeting", AppKind::other, true}},
-        LookupCase{"olk.exe", {"Outlook", "mail", AppKind::other, false}},
-        LookupCase{"outlook.exe", {"Outlook", "mail", AppKind::other, false}},
-        LookupCase{"windowsterminal.exe", {"Terminal", "code", AppKind::terminal, false}},
-        LookupCase{"claude.exe", {"Claude", "ai", AppKind::other, false}},
-        // Mixed-case bundle ids match as written, and through their lower-cased
-        // form only when the row itself is lower case.
-        LookupCase{"com.apple.dt.Xcode", {"Xcode", "code", AppKind::xcode, false}},
-        LookupCase{"com.apple.dt.xcode", kDefault},
-        LookupCase{"COM.LINEAR", {"Linear", "planning", AppKind::other, false}},
-        LookupCase{"com.apple.finder", {"Finder", std::nullopt, AppKind::file_manager, false}},
-        LookupCase{"com.tinyspeck.slackmacgap", {"Slack", "communication", AppKind::slack, true}},
-        // Prefix rows: the identifier as given, after every main row.
-        LookupCase{"com.jetbrains.intellij", {std::nullopt, "code", AppKind::ide, false}},
-        LookupCase{"com.jetbrains.", {std::nullopt, "code", AppKind::ide, false}},
-        LookupCase{"COM.JETBRAINS.INTELLIJ", kDefault},
-        LookupCase{"com.adobe.PremierePro.25", {"Premiere Pro", "design", AppKind::document, false}},
-        LookupCase{"com.adobe.PremierePro.24", {"Premiere Pro", "design", AppKind::document, false}},
-        LookupCase{"com.adobe.premierepro.24", kDefault},
-        // Listed as meeting applications, yet not in the catalogue.
-        LookupCase{"teams.exe", kDefault},
-        LookupCase{"webex.exe", kDefault},
-        LookupCase{"ciscocollabhost.exe", kDefault},
-        LookupCase{"discord.exe", kDefault},
-        LookupCase{"", kDefault},
-        LookupCase{"code", kDefault},
-        LookupCase{" code.exe", kDefault}));
+    testing::Values(LookupCase{"code.exe", {"VS Code", "code", AppKind::editor, false}},
+                    // Found through the lower-cased form.
+                    LookupCase{"CODE.EXE", {"VS Code", "code", AppKind::editor, false}},
+                    LookupCase{"Code.Exe", {"VS Code", "code", AppKind::editor, false}},
+                    LookupCase{"chrome.exe", {"Chrome", std::nullopt, AppKind::browser, false}},
+                    LookupCase{"explorer.exe", {"Explorer", std::nullopt, AppKind::file_manager, false}},
+                    LookupCase{"slack.exe", {"Slack", "communication", AppKind::slack, true}},
+                    LookupCase{"ms-teams.exe", {"Teams", "communication", AppKind::teams, true}},
+                    LookupCase{"zoom.exe", {"Zoom", "meeting", AppKind::other, true}},
+                    LookupCase{"olk.exe", {"Outlook", "mail", AppKind::other, false}},
+                    LookupCase{"outlook.exe", {"Outlook", "mail", AppKind::other, false}},
+                    LookupCase{"windowsterminal.exe", {"Terminal", "code", AppKind::terminal, false}},
+                    LookupCase{"claude.exe", {"Claude", "ai", AppKind::other, false}},
+                    // Mixed-case bundle ids match as written, and through their lower-cased
+                    // form only when the row itself is lower case.
+                    LookupCase{"com.apple.dt.Xcode", {"Xcode", "code", AppKind::xcode, false}},
+                    LookupCase{"com.apple.dt.xcode", kDefault},
+                    LookupCase{"COM.LINEAR", {"Linear", "planning", AppKind::other, false}},
+                    LookupCase{"com.apple.finder", {"Finder", std::nullopt, AppKind::file_manager, false}},
+                    LookupCase{"com.tinyspeck.slackmacgap", {"Slack", "communication", AppKind::slack, true}},
+                    // Prefix rows: the identifier as given, after every main row.
+                    LookupCase{"com.jetbrains.intellij", {std::nullopt, "code", AppKind::ide, false}},
+                    LookupCase{"com.jetbrains.", {std::nullopt, "code", AppKind::ide, false}},
+                    LookupCase{"COM.JETBRAINS.INTELLIJ", kDefault},
+                    LookupCase{"com.adobe.PremierePro.25", {"Premiere Pro", "design", AppKind::document, false}},
+                    LookupCase{"com.adobe.PremierePro.24", {"Premiere Pro", "design", AppKind::document, false}},
+                    LookupCase{"com.adobe.premierepro.24", kDefault},
+                    // Listed as meeting applications, yet not in the catalogue.
+                    LookupCase{"teams.exe", kDefault}, LookupCase{"webex.exe", kDefault},
+                    LookupCase{"ciscocollabhost.exe", kDefault}, LookupCase{"discord.exe", kDefault},
+                    LookupCase{"", kDefault}, LookupCase{"code", kDefault}, LookupCase{" code.exe", kDefault}));
 
 TEST(Catalogue, SupportedBrowsersAsTheCatalogueKnowsThem) {
   // A supported browser that the catalogue did not call a browser would never

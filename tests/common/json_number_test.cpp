@@ -42,7 +42,8 @@ bool matches(const json::Value& v, const Expected& want) {
   if (const auto* u = std::get_if<std::uint64_t>(&want))
     return v.IsUint64() && !v.IsInt64() && !v.IsDouble() && v.GetUint64() == *u;
   // Bit for bit, so that the sign of a zero counts.
-  return v.IsDouble() && std::bit_cast<std::uint64_t>(v.GetDouble()) == std::bit_cast<std::uint64_t>(std::get<double>(want));
+  return v.IsDouble() &&
+         std::bit_cast<std::uint64_t>(v.GetDouble()) == std::bit_cast<std::uint64_t>(std::get<double>(want));
 }
 
 TEST(JsonNumbers, EveryTextGetsItsExactOrCorrectlyRoundedValue) {
@@ -127,8 +128,21 @@ TEST(JsonNumbers, EveryTextGetsItsExactOrCorrectlyRoundedValue) {
 }
 
 TEST(JsonNumbers, OnlyJsonNumbersAreNumbers) {
-  const std::vector<std::string> texts = {"01", "-", "1.", ".5", "1e", "1e+", "+1", "0x10", "1.5.3", "--1", "1e5e5", "Infinity",
-                                 "-" + zeros(2) + "1e400", "1" + zeros(400) + ".", "1" + zeros(400) + "e"};
+  const std::vector<std::string> texts = {"01",
+                                          "-",
+                                          "1.",
+                                          ".5",
+                                          "1e",
+                                          "1e+",
+                                          "+1",
+                                          "0x10",
+                                          "1.5.3",
+                                          "--1",
+                                          "1e5e5",
+                                          "Infinity",
+                                          "-" + zeros(2) + "1e400",
+                                          "1" + zeros(400) + ".",
+                                          "1" + zeros(400) + "e"};
   for (const auto& text : texts) {
     json::Document doc;
     EXPECT_FALSE(doc.parse("[" + text + "]").has_value()) << text;
@@ -169,8 +183,10 @@ TEST(JsonNumbers, RandomLongNumbersAgreeWithTheCLibrary) {
     std::string s = pick(0, 1) ? "-" : "";
     const std::size_t int_len = pick(0, 19) == 0 ? pick(300, 420) : pick(0, 25);
     s += int_len == 0 ? "0" : digits(int_len, true);
-    if (pick(0, 2) > 0 || int_len <= 20) s += "." + (pick(0, 3) == 0 ? zeros(pick(250, 340)) : "") + digits(pick(1, 60), false);
-    if (pick(0, 3) > 0) s += std::string(pick(0, 1) ? "e" : "E") + (pick(0, 1) ? "-" : "") + std::to_string(pick(0, 760));
+    if (pick(0, 2) > 0 || int_len <= 20)
+      s += "." + (pick(0, 3) == 0 ? zeros(pick(250, 340)) : "") + digits(pick(1, 60), false);
+    if (pick(0, 3) > 0)
+      s += std::string(pick(0, 1) ? "e" : "E") + (pick(0, 1) ? "-" : "") + std::to_string(pick(0, 760));
     numbers.push_back(std::move(s));
   }
   std::string text = "[";

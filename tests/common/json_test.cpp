@@ -99,29 +99,29 @@ TEST(JsonReader, DocumentRules) {
       {" \n\t{}\r\n ", true},
       {"{} x", false},
       {"{}{}", false},
-      {std::string("{}\0", 3), false},        // the parser would stop at the NUL and miss the rest
+      {std::string("{}\0", 3), false},  // the parser would stop at the NUL and miss the rest
       {std::string("{} \0junk", 8), false},
       {"", false},
       {"{", false},
       {R"({"i":1,})", false},
-      {"{\"\xff\":1}", false},                 // invalid UTF-8 in a key
-      {"{\"x\":\"\xc3\"}", false},             // truncated sequence in a skipped member
-      {R"({"x":"\ud800"})", false},            // lone surrogate escape
-      {R"({"x":"a\udc00"})", false},           // lone low surrogate: no UTF-8 text can hold it
-      {R"({"x":["\ude00\ud83d"]})", false},   // a pair in the wrong order
-      {R"({"\udfff":1})", false},              // in a skipped key
+      {"{\"\xff\":1}", false},                          // invalid UTF-8 in a key
+      {"{\"x\":\"\xc3\"}", false},                      // truncated sequence in a skipped member
+      {R"({"x":"\ud800"})", false},                     // lone surrogate escape
+      {R"({"x":"a\udc00"})", false},                    // lone low surrogate: no UTF-8 text can hold it
+      {R"({"x":["\ude00\ud83d"]})", false},             // a pair in the wrong order
+      {R"({"\udfff":1})", false},                       // in a skipped key
       {R"({"x":"\\udc00 \u00e9\uD83D\uDE00"})", true},  // an escaped backslash, then plain text
       {R"({"x":"\ud83d\ude00"})", true},
       {R"({"x":NaN})", false},
       {"{\"x\":[1,{\"a\":[null]}],\"i\":2}", true},  // unknown members skipped whatever they hold
-      {R"({"x":1e400,"y":-1e400,"i":2})", true},           // numbers beyond a double, unread
+      {R"({"x":1e400,"y":-1e400,"i":2})", true},     // numbers beyond a double, unread
       {"{\"x\":1" + std::string(400, '0') + ",\"i\":2}", true},
       {R"({"i":1e400})", false},
       {R"({"u":-1e400})", false},
       {"{\"u\":1" + std::string(400, '0') + "}", false},
       {"{\"x\":1" + std::string(400, '0') + "e-700,\"i\":2}", true},  // digits past a double, value within
-      {"\xEF\xBB\xBF{}", true},               // a whole byte-order mark
-      {"\xEF\xBB{}", false},                   // part of one
+      {"\xEF\xBB\xBF{}", true},                                       // a whole byte-order mark
+      {"\xEF\xBB{}", false},                                          // part of one
       {"\xEF{}", false},
       {"\xBB{}", false},
       {"\xBF{}", false},

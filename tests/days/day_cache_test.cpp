@@ -19,9 +19,7 @@ using support::utc_ms;
 
 constexpr std::int64_t kMin = 60'000;
 
-void write_text(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+void write_text(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::string spans_json(const std::vector<Span>& spans) {
   std::string out;
@@ -38,9 +36,7 @@ std::vector<std::string> ids(const std::vector<Span>& spans) {
 
 class DayCache : public ::testing::Test {
  protected:
-  DayCache() : tz_("Europe/Berlin") {
-    e_.history_dir = dir_.path();
-  }
+  DayCache() : tz_("Europe/Berlin") { e_.history_dir = dir_.path(); }
   void file(const std::string& key, const std::vector<Span>& spans) {
     write_text(store::day_file(dir_.path(), key), spans_json(spans));
   }
@@ -109,7 +105,7 @@ TEST_F(DayCache, DaySpansJoinsThePreviousDayAndKeepsWhatOverlaps) {
   const std::int64_t start = utc_ms(2026, 3, 7, 23);
   const std::int64_t end = utc_ms(2026, 3, 8, 23);
   file("2026-03-07", {
-                         span("before", start - 30 * kMin, start),             // ends at the start: out
+                         span("before", start - 30 * kMin, start),              // ends at the start: out
                          span("across", start - 10 * kMin, start + 10 * kMin),  // 23:50 to 00:10: in
                      });
   file("2026-03-08", {
@@ -185,7 +181,8 @@ TEST_F(DayCache, RecentSpansWalksTheDaysOldestFirstLoadingEachOnce) {
   EXPECT_EQ(seen, (std::vector<std::string>{"month-ago", "yesterday-1", "yesterday-2", "today"}));
   EXPECT_EQ(e_.days.size(), 31u);
 
-  EXPECT_EQ(ids(store::recent_spans(e_, now, 1, 1).collect()), (std::vector<std::string>{"yesterday-1", "yesterday-2"}));
+  EXPECT_EQ(ids(store::recent_spans(e_, now, 1, 1).collect()),
+            (std::vector<std::string>{"yesterday-1", "yesterday-2"}));
   EXPECT_TRUE(store::recent_spans(e_, now, 3, 2).collect().empty());
 }
 

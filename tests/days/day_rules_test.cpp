@@ -29,7 +29,7 @@ TEST(DayKey, ConsecutiveKeysAcrossLocalMidnight) {
   const KeyCase cases[] = {
       {"UTC", utc_ms(2026, 3, 8), "2026-03-07", "2026-03-08"},
       {"Europe/Berlin", utc_ms(2026, 3, 7, 23), "2026-03-07", "2026-03-08"},
-      {"Europe/Berlin", utc_ms(2026, 3, 28, 23), "2026-03-28", "2026-03-29"},  // a 23-hour day starts
+      {"Europe/Berlin", utc_ms(2026, 3, 28, 23), "2026-03-28", "2026-03-29"},   // a 23-hour day starts
       {"Europe/Berlin", utc_ms(2026, 10, 25, 23), "2026-10-25", "2026-10-26"},  // a 25-hour day ends
       {"Europe/Berlin", utc_ms(2026, 12, 31, 23), "2026-12-31", "2027-01-01"},
       {"America/Santiago", utc_ms(2026, 9, 6, 4), "2026-09-05", "2026-09-06"},  // 00:00 jumps to 01:00

@@ -57,8 +57,8 @@ TEST(EngineRecord, ConnectedNeedsBothTheConnectionAndTheToken) {
     bool token;
     bool connected;
   };
-  for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
-                       Case{true, true, true}}) {
+  for (const Case c :
+       {Case{false, false, false}, Case{true, false, false}, Case{false, true, false}, Case{true, true, true}}) {
     Engine e;
     if (c.connection) e.connection = Connection{};
     if (c.token) e.device_token = "t";

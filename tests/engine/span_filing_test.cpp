@@ -85,7 +85,8 @@ TEST(FinishSpan, KeepsTheRecentSpanOnlyFromAnActiveFinish) {
 }
 
 TEST(FinishSpan, ZeroIdleTimeoutMakesEveryGapAnAbandonment) {
-  TrackerSettings settings{.privateDomains = {}, .flushIntervalSeconds = 60, .idleTimeoutSeconds = 0, .sessionGapSeconds = {}};
+  TrackerSettings settings{
+      .privateDomains = {}, .flushIntervalSeconds = 60, .idleTimeoutSeconds = 0, .sessionGapSeconds = {}};
   const auto rules = store::span_rules(settings);
   EXPECT_EQ(rules.idle_limit_ms, 0);
   TrackerState t{.open = span("s", kNow - 600'000, kNow - 50'000), .recent = {}};
@@ -96,7 +97,8 @@ TEST(FinishSpan, ZeroIdleTimeoutMakesEveryGapAnAbandonment) {
 
 TEST(SpanRules, FromTheAccountSettingsOrTheDefaults) {
   EXPECT_EQ(kRules, (store::SpanRules{300'000, 30'000, 20'000, 120'000}));
-  TrackerSettings s{.privateDomains = {}, .flushIntervalSeconds = 60, .idleTimeoutSeconds = 90, .sessionGapSeconds = {}};
+  TrackerSettings s{
+      .privateDomains = {}, .flushIntervalSeconds = 60, .idleTimeoutSeconds = 90, .sessionGapSeconds = {}};
   EXPECT_EQ(store::span_rules(s).idle_limit_ms, 90'000);
   EXPECT_EQ(store::session_gap(std::nullopt), 600'000);
   EXPECT_EQ(store::session_gap(s), 600'000);
@@ -123,9 +125,7 @@ TEST(FinishSpan, TimesAtTheEndsOfTheRangeDoNotOverflow) {
 
 class Filing : public ::testing::Test {
  protected:
-  Filing() : tz_("Europe/Berlin") {
-    e_ = support::engine_in(dir_.path());
-  }
+  Filing() : tz_("Europe/Berlin") { e_ = support::engine_in(dir_.path()); }
   void connect() {
     e_.connection = Connection{.baseUrl = "https://example.com", .device = {}, .userName = "u"};
     e_.device_token = "token";

@@ -34,8 +34,9 @@ struct Upload {
 inline support::Reply ok(std::string body = "{}") { return support::Reply{.status = 200, .body = std::move(body)}; }
 
 inline support::Reply refuse(int status, std::string_view code = "bad_request", std::string_view message = "Refused") {
-  return support::Reply{.status = status,
-                        .body = R"({"error":{"code":")" + std::string(code) + R"(","message":")" + std::string(message) + R"("}})"};
+  return support::Reply{
+      .status = status,
+      .body = R"({"error":{"code":")" + std::string(code) + R"(","message":")" + std::string(message) + R"("}})"};
 }
 
 // {"accepted":n,"rejected":[{"id":..,"code":..},...]}

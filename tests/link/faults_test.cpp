@@ -103,9 +103,11 @@ std::vector<Fault> faults() {
       {"500 without a body", always(Reply{.status = 500, .body = ""})},
       {"401", always(test::refuse(401, "unauthorized", "Token revoked")), true},
       {"no answer within the time-out",
-       always(Reply{.status = 200, .body = R"({"accepted":1})", .delay = std::chrono::milliseconds(1500)}), false, true},
-      {"hang-up during the answer", always(Reply{.status = 200, .body = R"({"accepted":200,"rejected":[]})",
-                                                 .cut = Reply::Cut::hang_up, .cut_at = 10})},
+       always(Reply{.status = 200, .body = R"({"accepted":1})", .delay = std::chrono::milliseconds(1500)}), false,
+       true},
+      {"hang-up during the answer",
+       always(Reply{
+           .status = 200, .body = R"({"accepted":200,"rejected":[]})", .cut = Reply::Cut::hang_up, .cut_at = 10})},
       {"a body that stops coming",
        always(Reply{.status = 200, .body = R"({"accepted":200,"rejected":[]})", .cut = Reply::Cut::stall, .cut_at = 5}),
        false, true},
@@ -148,8 +150,10 @@ TEST(Faults, AFaultOnALaterPieceAppliesNothingOfThePass) {
   Session big = support::session("big");
   big.spans.clear();
   for (int i = 0; i < 7000; ++i)
-    big.spans.push_back(SessionSpan{.spanId = std::to_string(i), .startedAt = 1'780'000'000'000 + i * 1000LL,
-                                    .endedAt = 1'780'000'000'500 + i * 1000LL, .title = std::string(60, 'w')});
+    big.spans.push_back(SessionSpan{.spanId = std::to_string(i),
+                                    .startedAt = 1'780'000'000'000 + i * 1000LL,
+                                    .endedAt = 1'780'000'000'500 + i * 1000LL,
+                                    .title = std::string(60, 'w')});
   ASSERT_GT(record_of(big).size(), 800'000u);
   const std::vector<Session> queued = {big, support::session("after")};
   Link link(queued);

@@ -61,7 +61,8 @@ class Probe {
  public:
   Probe(const std::string& base_url, const std::filesystem::path& data, int seconds, int out_fd = -1) {
     const std::string exe = probe_path().string();
-    std::vector<std::string> args = {exe, "--data", data.string(), "--seconds", std::to_string(seconds), "--token", "tok"};
+    std::vector<std::string> args = {exe,       "--data", data.string(), "--seconds", std::to_string(seconds),
+                                     "--token", "tok"};
     std::vector<std::string> env = {"VEMLO_BASE_URL=" + base_url, "DBUS_SESSION_BUS_ADDRESS=disabled:"};
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -93,7 +94,8 @@ class Probe {
 };
 
 Session new_session(int n) {
-  return support::session("k" + std::to_string(n), 1'780'000'000'000 + n * 100'000LL, 1'780'000'060'000 + n * 100'000LL);
+  return support::session("k" + std::to_string(n), 1'780'000'000'000 + n * 100'000LL,
+                          1'780'000'060'000 + n * 100'000LL);
 }
 
 // One data folder, its own account server and its own line of runs.
@@ -150,11 +152,13 @@ LaneResult run_lane(unsigned seed, int kills_wanted) {
     outbox = data.outbox();
     if (outbox.size() < 100) add_new(250);
     for (int i = std::uniform_int_distribution(0, 3)(rng); i > 0; --i) {
-      auto it = std::next(truth.begin(), std::uniform_int_distribution<long>(0, static_cast<long>(truth.size()) - 1)(rng));
+      auto it =
+          std::next(truth.begin(), std::uniform_int_distribution<long>(0, static_cast<long>(truth.size()) - 1)(rng));
       Session newer = it->second;
       const auto end = newer.spans.back().endedAt;
       newer.spans.push_back(SessionSpan{.spanId = newer.id + "-" + std::to_string(newer.spans.size()),
-                                        .startedAt = end + 1000, .endedAt = end + 61'000});
+                                        .startedAt = end + 1000,
+                                        .endedAt = end + 61'000});
       it->second = newer;
       (void)sessions::enqueue(outbox, {newer});
     }

@@ -59,9 +59,7 @@ struct Link {
   std::int64_t now() const { return clock->load(); }
 
   // The outbox as outbox.json holds it now.
-  std::vector<Session> outbox_on_disk() const {
-    return store::load_outbox(dir.path() / "data", State{}, now_ms());
-  }
+  std::vector<Session> outbox_on_disk() const { return store::load_outbox(dir.path() / "data", State{}, now_ms()); }
   std::vector<std::string> outbox_ids() const {
     auto g = shared.lock();
     std::vector<std::string> ids;

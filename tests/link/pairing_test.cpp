@@ -24,16 +24,20 @@ const std::string kFarFuture = "2099-01-01T00:00:00Z";
 
 std::string create_answer(std::string id = "p1", std::uint64_t interval = 5, std::string expires = kFarFuture,
                           std::string url = "https://vemlo.test/pair?code=ABCD") {
-  return R"({"pairingId":")" + id + R"(","userCode":"ABCD","verificationUrl":")" + url + R"(","pollSecret":"sec-)" + id +
-         R"(","expiresAt":")" + expires + R"(","intervalSeconds":)" + std::to_string(interval) + "}";
+  return R"({"pairingId":")" + id + R"(","userCode":"ABCD","verificationUrl":")" + url + R"(","pollSecret":"sec-)" +
+         id + R"(","expiresAt":")" + expires + R"(","intervalSeconds":)" + std::to_string(interval) + "}";
 }
 
 const char* kApproved =
     R"({"status":"approved","token":"new-token","device":{"id":"d9","kind":"desktop","name":"Laptop","createdAt":"2026-12-17"},"settings":{"ignored":true}})";
 
 Pairing waiting(std::string id = "p1", std::string expires = kFarFuture) {
-  return Pairing{.pairingId = std::move(id), .pollSecret = "sec", .userCode = "ABCD",
-                 .verificationUrl = "https://vemlo.test/pair", .expiresAt = std::move(expires), .intervalSeconds = 5};
+  return Pairing{.pairingId = std::move(id),
+                 .pollSecret = "sec",
+                 .userCode = "ABCD",
+                 .verificationUrl = "https://vemlo.test/pair",
+                 .expiresAt = std::move(expires),
+                 .intervalSeconds = 5};
 }
 
 std::vector<std::string> opened(const fake::Host& host) {
@@ -80,8 +84,9 @@ TEST(Connect, ALivePairingReopensItsPageWithoutARequest) {
 }
 
 TEST(Connect, AFailedOrExpiredPairingIsReplaced) {
-  for (const auto& old : {waiting("old", "2000-01-01T00:00:00Z"),
-                          Pairing{.pairingId = "old", .expiresAt = kFarFuture, .error = "The connection was denied."}}) {
+  for (const auto& old :
+       {waiting("old", "2000-01-01T00:00:00Z"),
+        Pairing{.pairingId = "old", .expiresAt = kFarFuture, .error = "The connection was denied."}}) {
     Link link({}, false);
     link.shared.lock()->pairing = old;
     link.account.on_pairing = [](const SeenRequest&) { return test::ok(create_answer("p2", 0)); };
@@ -89,8 +94,8 @@ TEST(Connect, AFailedOrExpiredPairingIsReplaced) {
     auto g = link.shared.lock();
     ASSERT_TRUE(g->pairing);
     EXPECT_EQ(g->pairing->pairingId, "p2");
-    EXPECT_EQ(g->pairing->intervalSeconds, 1u);     // stored as at least 1 ...
-    EXPECT_EQ(g->next_poll_at, test::kStart);  // ... but the first poll is due at once
+    EXPECT_EQ(g->pairing->intervalSeconds, 1u);  // stored as at least 1 ...
+    EXPECT_EQ(g->next_poll_at, test::kStart);    // ... but the first poll is due at once
   }
 }
 

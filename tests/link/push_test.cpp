@@ -89,8 +89,10 @@ TEST(Push, RefusalsHalveTheBatchThenTheBytesThenSkipTheSession) {
     // The server refuses every request that holds s0, with a detailed message.
     link.account.on_activity = [status](const Upload& u) {
       if (std::ranges::find(u.ids, "s0") == u.ids.end()) return test::accepted(u.ids.size());
-      return support::Reply{.status = status,
-                            .body = R"({"error":{"code":"too_large","message":"Too large","issues":[{"path":"sessions","message":"Over the limit"}]}})"};
+      return support::Reply{
+          .status = status,
+          .body =
+              R"({"error":{"code":"too_large","message":"Too large","issues":[{"path":"sessions","message":"Over the limit"}]}})"};
     };
     engine::push_activity(link.shared);
     const auto uploads = link.account.uploads();
@@ -112,8 +114,10 @@ Session with_spans(std::string id, int count) {
   Session s = support::session(std::move(id));
   s.spans.clear();
   for (int i = 0; i < count; ++i)
-    s.spans.push_back(SessionSpan{.spanId = "x" + std::to_string(i), .startedAt = 1'780'000'000'000 + i * 1000LL,
-                                  .endedAt = 1'780'000'000'500 + i * 1000LL, .title = std::string(60, 'w')});
+    s.spans.push_back(SessionSpan{.spanId = "x" + std::to_string(i),
+                                  .startedAt = 1'780'000'000'000 + i * 1000LL,
+                                  .endedAt = 1'780'000'000'500 + i * 1000LL,
+                                  .title = std::string(60, 'w')});
   return s;
 }
 

@@ -142,7 +142,8 @@ TEST(ServerPass, ACompletedPairingUploadsInTheNextPass) {
   Link link({}, false);
   {
     auto g = link.shared.lock();
-    g->pairing = Pairing{.pairingId = "p1", .pollSecret = "s", .expiresAt = "2099-01-01T00:00:00Z", .intervalSeconds = 1};
+    g->pairing =
+        Pairing{.pairingId = "p1", .pollSecret = "s", .expiresAt = "2099-01-01T00:00:00Z", .intervalSeconds = 1};
     const auto t = test::kStart - 3'600'000;
     store::day(*g, store::day_key(t)).push_back(support::span("worked", t, t + 60'000));  // for the backfill
   }

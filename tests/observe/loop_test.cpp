@@ -71,7 +71,8 @@ TEST(ObserverLoop, AStopCutsTheLongPauseShort) {
   std::stop_source stop;
   std::atomic<int> samples = 0;
   std::jthread observer([&] {
-    observe::run(sampler, [&](observe::Observation&) { ++samples; }, stop.get_token(), std::chrono::hours(1));
+    observe::run(
+        sampler, [&](observe::Observation&) { ++samples; }, stop.get_token(), std::chrono::hours(1));
   });
   while (samples.load() == 0) std::this_thread::sleep_for(1ms);
   stop.request_stop();
@@ -84,7 +85,8 @@ TEST(ObserverLoop, AStopBeforeTheStartTakesNoSample) {
   CountingSampler sampler(log);
   std::stop_source stop;
   stop.request_stop();
-  observe::run(sampler, [](observe::Observation&) { FAIL() << "no sample expected"; }, stop.get_token(), 1ms);
+  observe::run(
+      sampler, [](observe::Observation&) { FAIL() << "no sample expected"; }, stop.get_token(), 1ms);
   EXPECT_TRUE(log.empty());
 }
 

@@ -20,8 +20,8 @@ TEST(ExecutableNaming, TakesTheLowerCasedFileNameAndDropsEveryExe) {
       {R"(C:\mixed/Slash\Zoom.exe)", "zoom.exe", "zoom"},
       {"/usr/lib/firefox-esr/firefox-esr", "firefox-esr", "firefox-esr"},
       {"plain.exe", "plain.exe", "plain"},
-      {".exe", ".exe", ""},            // a present, empty app
-      {"C:\\dir\\", "", ""},           // nothing after the last separator
+      {".exe", ".exe", ""},   // a present, empty app
+      {"C:\\dir\\", "", ""},  // nothing after the last separator
       {"C:\\ÉDITEUR.EXE", "éditeur.exe", "éditeur"},
       {"app.exe.bak", "app.exe.bak", "app.exe.bak"},
   };
@@ -78,10 +78,10 @@ TEST(CleanBrowserTitle, Cases) {
       {"A and 2 more pa", "A and 2 more pa"},
       {"A and 2 more", "A and 2 more"},
       {"A and 2 less pages", "A and 2 less pages"},
-      {"A and 2\tmore  pageant extra", "A"},  // any white space splits; later words unread
+      {"A and 2\tmore  pageant extra", "A"},           // any white space splits; later words unread
       {"A and ²  more pages", "A and ²  more pages"},  // only ASCII digits count
-      {"X - Brave - Brave", "X - Brave"},    // one suffix only
-      {" - Google Chrome", "- Google Chrome"},  // trimmed before the suffix test
+      {"X - Brave - Brave", "X - Brave"},              // one suffix only
+      {" - Google Chrome", "- Google Chrome"},         // trimmed before the suffix test
       {"Tab and 5 more pages ", "Tab"},
       // The leading blank is trimmed before the search, so no " and " is left.
       {" and 5 more pages", "and 5 more pages"},
@@ -95,7 +95,8 @@ TEST(CleanBrowserTitle, Cases) {
 }
 
 TEST(CleanBrowserTitle, OneSuffixThenOneTabGroupTail) {
-  EXPECT_EQ(clean_browser_title(" and 1 more pages - Google Chrome and 2 more pages"), "and 1 more pages - Google Chrome");
+  EXPECT_EQ(clean_browser_title(" and 1 more pages - Google Chrome and 2 more pages"),
+            "and 1 more pages - Google Chrome");
   EXPECT_EQ(clean_browser_title("  - Google Chrome  - Google Chrome"), "- Google Chrome");
 }
 

@@ -146,10 +146,13 @@ class X11Observer : public X11Server {
         const auto& c = cases[i];
         ASSERT_TRUE(xdotool({"windowactivate", "--sync", ids[i]})) << c.exe_file;
         observe::Observation obs;
-        EXPECT_TRUE(eventually([&] {
-          obs = sampler->sample();
-          return obs.title == c.title;
-        }, 5s)) << c.exe_file << ": title " << obs.title.value_or("(none)");
+        EXPECT_TRUE(eventually(
+            [&] {
+              obs = sampler->sample();
+              return obs.title == c.title;
+            },
+            5s))
+            << c.exe_file << ": title " << obs.title.value_or("(none)");
         EXPECT_EQ(obs.exe, c.exe) << c.exe_file;
         EXPECT_EQ(obs.app, c.app) << c.exe_file;
         EXPECT_TRUE(obs.can_read_titles);
@@ -170,21 +173,29 @@ TEST_F(X11Observer, ReportsTheTitleAndExecutableOfEachWindowRaisedInTurn) {
       {
           {"Slack.EXE", {"--net-name", "Standup – général ✓"}, "Standup – général ✓", "slack.exe", "slack"},
           // The UTF-8 name wins over the old one.
-          {"Setup.exe.exe", {"--net-name", "Installer", "--wm-name", "Old name"}, "Installer", "setup.exe.exe",
+          {"Setup.exe.exe",
+           {"--net-name", "Installer", "--wm-name", "Old name"},
+           "Installer",
+           "setup.exe.exe",
            "setup"},
           // Only the old Latin-1 name.
           {"ÉDIT", {"--wm-name", "Café notes"}, "Café notes", "édit", "édit"},
           // A window that names no process (as many programs of the older
           // toolkits do): the server knows which process made it.
           {"Calculator", {"--wm-name", "Calculator", "--no-pid"}, "Calculator", "calculator", "calculator"},
-          {"anonymous", {"--net-name", "No process", "--no-pid", "--machine", host_name()}, "No process",
-           "anonymous", "anonymous"},
+          {"anonymous",
+           {"--net-name", "No process", "--no-pid", "--machine", host_name()},
+           "No process",
+           "anonymous",
+           "anonymous"},
           // The process id of a window from another machine means nothing
           // here, announced or not.
-          {"remote", {"--net-name", "Remote", "--machine", "elsewhere.invalid"}, "Remote", std::nullopt,
+          {"remote", {"--net-name", "Remote", "--machine", "elsewhere.invalid"}, "Remote", std::nullopt, std::nullopt},
+          {"remote-quiet",
+           {"--net-name", "Remote quiet", "--no-pid", "--machine", "elsewhere.invalid"},
+           "Remote quiet",
+           std::nullopt,
            std::nullopt},
-          {"remote-quiet", {"--net-name", "Remote quiet", "--no-pid", "--machine", "elsewhere.invalid"},
-           "Remote quiet", std::nullopt, std::nullopt},
           {"Local", {"--net-name", "Local", "--machine", host_name()}, "Local", "local", "local"},
       },
       2);
@@ -207,15 +218,18 @@ TEST_F(X11Observer, FollowsATitleThatChangesWhileTheWindowStaysInFront) {
   };
   const auto shows = [&](const Rename& r, const std::string& title) {
     observe::Observation obs;
-    EXPECT_TRUE(eventually([&] {
-      obs = sampler->sample();
-      return obs.title == title;
-    }, 5s)) << r.exe_file << ": expected " << title << ", title " << obs.title.value_or("(none)");
+    EXPECT_TRUE(eventually(
+        [&] {
+          obs = sampler->sample();
+          return obs.title == title;
+        },
+        5s))
+        << r.exe_file << ": expected " << title << ", title " << obs.title.value_or("(none)");
     EXPECT_EQ(obs.app, r.exe_file) << title;
   };
-  for (const Rename& r : {Rename{"browser", {"--net-name", "First page"}, "First page", "_NET_WM_NAME", "8u",
-                                 "Second page ✓"},
-                          Rename{"editor", {"--wm-name", "notes.txt"}, "notes.txt", "WM_NAME", "8s", "plan.txt"}}) {
+  for (const Rename& r :
+       {Rename{"browser", {"--net-name", "First page"}, "First page", "_NET_WM_NAME", "8u", "Second page ✓"},
+        Rename{"editor", {"--wm-name", "notes.txt"}, "notes.txt", "WM_NAME", "8s", "plan.txt"}}) {
     const std::string id = open_window(r.exe_file, r.args);
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
     shows(r, r.first);
@@ -240,10 +254,10 @@ class X11ObserverWithoutClientIds : public X11Observer {
 };
 
 TEST_F(X11ObserverWithoutClientIds, OnlyAWindowThatNamesItsProcessHasAnExecutable) {
-  expect_each_window({{"announced", {"--net-name", "Announced"}, "Announced", "announced", "announced"},
-                      {"Calculator", {"--wm-name", "Calculator", "--no-pid"}, "Calculator", std::nullopt,
-                       std::nullopt}},
-                     1);
+  expect_each_window(
+      {{"announced", {"--net-name", "Announced"}, "Announced", "announced", "announced"},
+       {"Calculator", {"--wm-name", "Calculator", "--no-pid"}, "Calculator", std::nullopt, std::nullopt}},
+      1);
 }
 
 TEST_F(X11Observer, IdleSecondsGrowWithoutInputAndFallAfterInput) {
@@ -263,10 +277,12 @@ TEST_F(X11Observer, AServerThatGoesAwayGivesEmptySamplesUntilItIsBack) {
   auto sampler = observe::x11::make_sampler(xvfb_.display);
   ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
   observe::Observation before;
-  ASSERT_TRUE(eventually([&] {
-    before = sampler->sample();
-    return before.title == "Before";
-  }, 5s));
+  ASSERT_TRUE(eventually(
+      [&] {
+        before = sampler->sample();
+        return before.title == "Before";
+      },
+      5s));
 
   for (auto& w : windows_) stop_child(w);
   stop_child(wm_);
@@ -298,10 +314,13 @@ TEST_F(X11Server, FollowsTheInputFocusWithoutAWindowManager) {
   open_window("Focused.exe", {"--net-name", "Focused", "--focus"});
   auto sampler = observe::x11::make_sampler(xvfb_.display);
   observe::Observation obs;
-  EXPECT_TRUE(eventually([&] {
-    obs = sampler->sample();
-    return obs.title == "Focused";
-  }, 5s)) << "title " << obs.title.value_or("(none)");
+  EXPECT_TRUE(eventually(
+      [&] {
+        obs = sampler->sample();
+        return obs.title == "Focused";
+      },
+      5s))
+      << "title " << obs.title.value_or("(none)");
   EXPECT_EQ(obs.exe, "focused.exe");
   EXPECT_EQ(obs.app, "focused");
 }

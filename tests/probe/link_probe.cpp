@@ -1,10 +1,9 @@
 // link_probe --data DIR --seconds N [--token T]
 //
 // Runs the server loop against the account server named by VEMLO_BASE_URL
-// (unset or empty: the built-in origin, as the program starts) for N seconds over the data folder DIR (state.json and outbox.json, loaded as
-// the program starts), with a host that only records changes; then saves and
-// prints the final sync status as one JSON line. The token comes from the
-// credential store unless --token gives it.
+// (unset or empty: the built-in origin, as the program starts) for N seconds over the data folder DIR (state.json and
+// outbox.json, loaded as the program starts), with a host that only records changes; then saves and prints the final
+// sync status as one JSON line. The token comes from the credential store unless --token gives it.
 //
 // Exit status: 0 after a run, 2 on bad arguments.
 #include <charconv>

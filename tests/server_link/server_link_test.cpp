@@ -48,9 +48,11 @@ struct Fixture {
       credentials->put("tok");
     }
     e.outbox.push_back(support::session("s1"));
-    e.settings = TrackerSettings{.privateDomains = {"bank.example"}, .flushIntervalSeconds = 60, .idleTimeoutSeconds = 300};
+    e.settings =
+        TrackerSettings{.privateDomains = {"bank.example"}, .flushIntervalSeconds = 60, .idleTimeoutSeconds = 300};
     e.sync = SyncStatus{.lastOkAt = 1000, .lastError = "old", .lastErrorAt = 900};
-    e.projects.emplace(ProjectsView{.fetchedAt = 5, .projects = {Project{.id = "p"}}, .rules = {}, .error = {}, .busy = false});
+    e.projects.emplace(
+        ProjectsView{.fetchedAt = 5, .projects = {Project{.id = "p"}}, .rules = {}, .error = {}, .busy = false});
     return e;
   }
 
@@ -217,7 +219,9 @@ TEST(Disconnect, KeepsAPendingPairingAndGoesOnWithoutAStore) {
 }
 
 ApiError error(std::uint16_t status, std::string message, std::optional<std::string> token = "tok") {
-  return ApiError{.code = status == 0 ? "network" : "internal", .message = std::move(message), .status = status,
+  return ApiError{.code = status == 0 ? "network" : "internal",
+                  .message = std::move(message),
+                  .status = status,
                   .token = std::move(token)};
 }
 

@@ -217,7 +217,8 @@ TEST(CloseStale, GapAndRunningSpan) {
       {"one ms more closes", end + kGap + 1, std::nullopt, true},
       {"running span with the last part's id keeps it", end + 10 * kGap, span("a", kT, end), false},
       {"running span starting within the gap keeps it", end + 10 * kGap, span("r", end + kGap, end + kGap + 1), false},
-      {"running span starting after the gap does not", end + 10 * kGap, span("r", end + kGap + 1, end + kGap + 2), true},
+      {"running span starting after the gap does not", end + 10 * kGap, span("r", end + kGap + 1, end + kGap + 2),
+       true},
       {"running span starting before the end does not", end + 10 * kGap, span("r", end - 1, end + 5), true},
       {"running span of another subject does not", end + 10 * kGap, span("a", kT, end, "app:other"), true},
   };
@@ -321,9 +322,9 @@ TEST(Outbox, EachSessionKeepsOneEntryAtItsLatestChange) {
     std::vector<std::string> outbox, list, want;
   } cases[] = {
       {{}, {"a", "b"}, {"a", "b"}},
-      {{"a", "b", "c"}, {"c"}, {"a", "b", "c"}},            // the newest, replaced where it stands
-      {{"a", "b", "c"}, {"a"}, {"b", "c", "a"}},            // an older one moves to the end
-      {{"a", "b", "c"}, {"c", "a"}, {"b", "c", "a"}},       // in the list's order
+      {{"a", "b", "c"}, {"c"}, {"a", "b", "c"}},       // the newest, replaced where it stands
+      {{"a", "b", "c"}, {"a"}, {"b", "c", "a"}},       // an older one moves to the end
+      {{"a", "b", "c"}, {"c", "a"}, {"b", "c", "a"}},  // in the list's order
       {{"a", "b", "c"}, {"b", "c", "d"}, {"a", "b", "c", "d"}},
       {{"a", "b"}, {"x", "b", "a"}, {"x", "b", "a"}},
   };

@@ -23,9 +23,9 @@ std::vector<std::string> keys(const std::string& text) {
   return out;
 }
 
-const std::vector<std::string> kAlwaysKeys = {"version",    "platform", "prefs", "open",     "idle",
+const std::vector<std::string> kAlwaysKeys = {"version",       "platform",   "prefs",   "open", "idle",
                                               "canReadTitles", "connection", "pairing", "sync", "outboxSize",
-                                              "settings", "knownApps", "browsers"};
+                                              "settings",      "knownApps",  "browsers"};
 
 std::vector<std::string> with(std::vector<std::string> base, const std::string& after, const std::string& key) {
   if (after.empty()) {
@@ -47,7 +47,8 @@ TEST(StateAnswer, KeysOrderAndAbsentMembers) {
       {"observer error", [](engine::Snapshot& s) { s.observerError = "no display"; },
        with(kAlwaysKeys, "canReadTitles", "observerError")},
       {"projects view", [](engine::Snapshot& s) { s.projects.emplace(); }, with(kAlwaysKeys, "", "projects")},
-      {"both", [](engine::Snapshot& s) {
+      {"both",
+       [](engine::Snapshot& s) {
          s.observerError = "x";
          s.projects.emplace();
        },
@@ -87,9 +88,10 @@ TEST(StateAnswer, ProjectsObjectLeavesOutAbsentMembers) {
   v.projects = {Project{"p1", "Web", "WEB", "#fff", std::nullopt}, Project{"p2", "App", "APP", "#000", "Acme"}};
   v.rules = {Rule{"r1", "web", "example.com", "p1"}};
   a = shell::state_answer(s);
-  EXPECT_TRUE(a.ends_with(R"("projects":{"projects":[{"id":"p1","name":"Web","code":"WEB","color":"#fff","clientName":null},)"
-                          R"({"id":"p2","name":"App","code":"APP","color":"#000","clientName":"Acme"}],)"
-                          R"("rules":[{"id":"r1","source":"web","pattern":"example.com","projectId":"p1"}],"busy":true}})"))
+  EXPECT_TRUE(
+      a.ends_with(R"("projects":{"projects":[{"id":"p1","name":"Web","code":"WEB","color":"#fff","clientName":null},)"
+                  R"({"id":"p2","name":"App","code":"APP","color":"#000","clientName":"Acme"}],)"
+                  R"("rules":[{"id":"r1","source":"web","pattern":"example.com","projectId":"p1"}],"busy":true}})"))
       << a;
   v.projects.clear();
   v.rules.clear();
@@ -97,7 +99,8 @@ TEST(StateAnswer, ProjectsObjectLeavesOutAbsentMembers) {
   v.error = "offline";
   v.busy = false;
   a = shell::state_answer(s);
-  EXPECT_TRUE(a.ends_with(R"("projects":{"projects":[],"rules":[],"fetchedAt":1700000000000,"error":"offline","busy":false}})"))
+  EXPECT_TRUE(
+      a.ends_with(R"("projects":{"projects":[],"rules":[],"fetchedAt":1700000000000,"error":"offline","busy":false}})"))
       << a;
 }
 
@@ -152,13 +155,15 @@ TEST_F(Commands, DayAnswersSpansAndNeverFails) {
       {R"({"date":"2026-13-01"})", std::string("[]")},
       {R"({"date":"today"})", std::string("[]")},
       {R"({})", std::unexpected(std::string("command day missing required key date"))},
-      {R"({"date":5})", std::unexpected(std::string("invalid args `date` for command `day`: invalid type: expected a string"))},
+      {R"({"date":5})",
+       std::unexpected(std::string("invalid args `date` for command `day`: invalid type: expected a string"))},
   };
   for (const auto& c : cases) EXPECT_EQ(call("day", c.args), c.want) << c.args;
 }
 
 TEST_F(Commands, BlocksNeedsADate) {
-  EXPECT_EQ(call("blocks", "{}"), shell::Answer(std::unexpected(std::string("command blocks missing required key date"))));
+  EXPECT_EQ(call("blocks", "{}"),
+            shell::Answer(std::unexpected(std::string("command blocks missing required key date"))));
   EXPECT_EQ(call("blocks", R"({"date":"2026-12-17"})"), shell::Answer(std::unexpected(std::string("not-connected"))));
   EXPECT_EQ(call("blocks", R"({"date":"17.12.2026"})"), shell::Answer(std::unexpected(std::string("Invalid day"))));
 }
@@ -192,7 +197,8 @@ TEST_F(Commands, ActReadsTheActionAndRunsTheDispatcher) {
   EXPECT_TRUE(shell.platform.log().empty());
 
   // A readable one answers null and takes effect, other members ignored.
-  EXPECT_EQ(call("act", R"({"action":{"type":"set-paused","paused":true,"extra":1}})"), shell::Answer(std::string("null")));
+  EXPECT_EQ(call("act", R"({"action":{"type":"set-paused","paused":true,"extra":1}})"),
+            shell::Answer(std::string("null")));
   EXPECT_TRUE(shell.app.shared()->lock()->prefs.paused);
   EXPECT_EQ(shell.platform.log(), std::vector<std::string>{"emit vemlo:changed null"});
 }

@@ -28,7 +28,7 @@ Actions actions_of(WebKitContextMenu* menu) {
   for (GList* at = webkit_context_menu_get_items(menu); at; at = at->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(at->data);
     out.push_back(webkit_context_menu_item_is_separator(item) ? kSeparator
-                                                               : webkit_context_menu_item_get_stock_action(item));
+                                                              : webkit_context_menu_item_get_stock_action(item));
   }
   return out;
 }

@@ -34,7 +34,8 @@ TEST(PageRequest, TheTwoAssetsWithTheirTypeAndPolicyAnythingElse404) {
       EXPECT_EQ(r.body.size(), asset.served_size);
       EXPECT_EQ(r.csp, csp);
       EXPECT_EQ(shell::response_header_lines(r), "Content-Type: " + std::string(asset.mime) +
-                                                "\r\nContent-Security-Policy: " + csp + "\r\nCache-Control: no-store");
+                                                     "\r\nContent-Security-Policy: " + csp +
+                                                     "\r\nCache-Control: no-store");
     }
   }
   const std::string refused[] = {
@@ -194,8 +195,8 @@ class PageMessages : public ::testing::Test {
 
   std::vector<std::string> send(const std::string& source, const std::string& message) {
     std::vector<std::string> posted;
-    const bool answered = shell::handle_page_message(shell.app, source, message, [this] { ++drags; },
-                                                     [&posted](std::string m) { posted.push_back(std::move(m)); });
+    const bool answered = shell::handle_page_message(
+        shell.app, source, message, [this] { ++drags; }, [&posted](std::string m) { posted.push_back(std::move(m)); });
     // The fake shell answers at once: a message is answered when it says so.
     EXPECT_EQ(answered, !posted.empty()) << message;
     return posted;
@@ -235,9 +236,9 @@ TEST_F(PageMessages, EachCallIsAnsweredWithItsId) {
 TEST_F(PageMessages, OtherDocumentsAndMalformedMessagesGetNothing) {
   const auto page = origin() + "/index.html";
   const std::string act = R"({"id":1,"command":"act","args":{"action":{"type":"set-paused","paused":true}}})";
-  for (const std::string& source : {std::string("https://example.com/"), origin() + ":1/index.html",
-                                   std::string("file:///C:/dropped.html"), std::string("about:blank"),
-                                   std::string("")}) {
+  for (const std::string& source :
+       {std::string("https://example.com/"), origin() + ":1/index.html", std::string("file:///C:/dropped.html"),
+        std::string("about:blank"), std::string("")}) {
     EXPECT_TRUE(send(source, act).empty()) << source;
   }
   for (const char* message : {"", "not json", "[]", R"({"command":"state"})", R"({"id":-1,"command":"state"})",

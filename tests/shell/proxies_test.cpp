@@ -88,15 +88,18 @@ TEST_F(DesktopProxiesTest, GnomeSettingsRouteTheApiClientAndTheUpdater) {
   set("org.gnome.system.proxy", "ignore-hosts", "@as []");
 
   const auto proxies = std::make_shared<const shell::gtk::DesktopProxies>();
-  if (resolver_kind() != "GProxyResolverGnome") VEMLO_NEEDS("GNOME's proxy resolver (glib-networking, gsettings-desktop-schemas); GIO chose " << resolver_kind());
+  if (resolver_kind() != "GProxyResolverGnome")
+    VEMLO_NEEDS("GNOME's proxy resolver (glib-networking, gsettings-desktop-schemas); GIO chose " << resolver_kind());
   const std::string me = account.base_url() + "/api/v1/me";
   ASSERT_TRUE(settles(*proxies, me, net::Route{.proxy = "http://127.0.0.1:" + std::to_string(proxy.port())}));
 
   // The environment says otherwise; the desktop's settings win.
   ::setenv("no_proxy", "127.0.0.1,localhost", 1);
   EXPECT_EQ(request_me(account, proxies), kProxied);
-  const auto package = updater::get(
-      {.url = account.base_url() + "/package", .accept = "application/octet-stream", .max_bytes = 1024, .proxies = proxies.get()});
+  const auto package = updater::get({.url = account.base_url() + "/package",
+                                     .accept = "application/octet-stream",
+                                     .max_bytes = 1024,
+                                     .proxies = proxies.get()});
   ASSERT_TRUE(package) << package.error().message;
   EXPECT_EQ(std::string(package->body.begin(), package->body.end()), kProxied);
   const auto seen = proxy.requests();

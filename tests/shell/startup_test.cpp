@@ -93,8 +93,11 @@ Span editor_span(std::string id, std::int64_t started, std::int64_t ended) {
 class Setup : public ::testing::Test {
  protected:
   shell::Environment env(std::vector<std::string> args = {"vemlo-desktop"}) {
-    return {.app_data_dir = dir / "app", .base_url = "http://127.0.0.1:1", .computername = std::nullopt,
-            .hostname = "box", .args = std::move(args)};
+    return {.app_data_dir = dir / "app",
+            .base_url = "http://127.0.0.1:1",
+            .computername = std::nullopt,
+            .hostname = "box",
+            .args = std::move(args)};
   }
   shell::Workers workers() {
     return {.credentials = credentials,
@@ -243,7 +246,8 @@ TEST_F(Setup, EndsTheLeftOverSpanAndPrunesHistory) {
   const fs::path history = data() / "history";
   const std::string old_day = store::day_key(now - 91 * store::kDayMs);
   const std::string kept_day = store::day_key(now - 89 * store::kDayMs);
-  for (const auto& name : {old_day, kept_day, std::string("zz-notes")}) std::ofstream(history / (name + ".json")) << "[]";
+  for (const auto& name : {old_day, kept_day, std::string("zz-notes")})
+    std::ofstream(history / (name + ".json")) << "[]";
 
   ASSERT_TRUE(shell::setup(shell.app, env(), workers()));
   EXPECT_FALSE(fs::exists(history / (old_day + ".json")));

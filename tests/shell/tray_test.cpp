@@ -12,9 +12,11 @@ using shell::TrayItem;
 
 TEST(Tray, TimeText) {
   const std::vector<std::pair<std::int64_t, const char*>> cases = {
-      {0, "0:00"},          {59'999, "0:00"},       {60'000, "0:01"},        {3'900'000, "1:05"},
-      {90'000'000, "25:00"}, {91'800'000, "25:30"}, {-1, "0:00"},            {INT64_MIN, "0:00"},
-      {3'599'999, "0:59"},  {360'000'000'000, "100000:00"}};
+      {0, "0:00"},           {59'999, "0:00"},
+      {60'000, "0:01"},      {3'900'000, "1:05"},
+      {90'000'000, "25:00"}, {91'800'000, "25:30"},
+      {-1, "0:00"},          {INT64_MIN, "0:00"},
+      {3'599'999, "0:59"},   {360'000'000'000, "100000:00"}};
   for (const auto& [ms, want] : cases) EXPECT_EQ(shell::time_text(ms), want) << ms;
 }
 
@@ -31,12 +33,9 @@ TEST(Tray, StatusTextFirstRuleThatHolds) {
     const char* want;
   };
   const std::vector<Case> cases = {
-      {false, false, std::nullopt, "Tracking"},
-      {false, false, running("Editor"), "Now: Editor"},
-      {false, true, running("Editor"), "Away"},
-      {false, true, std::nullopt, "Away"},
-      {true, true, running("Editor"), "Paused"},
-      {true, false, std::nullopt, "Paused"},
+      {false, false, std::nullopt, "Tracking"},  {false, false, running("Editor"), "Now: Editor"},
+      {false, true, running("Editor"), "Away"},  {false, true, std::nullopt, "Away"},
+      {true, true, running("Editor"), "Paused"}, {true, false, std::nullopt, "Paused"},
   };
   for (const auto& c : cases) {
     engine::Snapshot s;

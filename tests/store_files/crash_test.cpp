@@ -51,7 +51,8 @@ Content base_content() {
   for (int i = 0; i < 60; ++i)
     c.state.sessions.open.push_back(support::session("open-" + std::to_string(i), i * 1000, i * 1000 + 500));
   c.state.prefs.privateApps = {""};
-  for (int i = 0; i < 120; ++i) c.outbox.push_back(support::session("queued-" + std::to_string(i), i * 1000, i * 1000 + 500));
+  for (int i = 0; i < 120; ++i)
+    c.outbox.push_back(support::session("queued-" + std::to_string(i), i * 1000, i * 1000 + 500));
   const std::int64_t start = support::utc_ms(2026, 3, 8, 1);
   for (int i = 0; i < 200; ++i)
     c.day.push_back(support::span("span-" + std::to_string(i), start + i * 60'000, start + i * 60'000 + 30'000));

@@ -134,15 +134,15 @@ TEST(Privacy, OpeningTheDataFolderClosesWhatEarlierVersionsLeftOpen) {
   const fs::path app = dir / "app", data = app / "data", history = data / "history";
   const fs::path outside = dir / "outside", outside_file = dir / "outside.json";
   for (const auto& folder : {history / "sub", outside}) fs::create_directories(folder);
-  for (const auto& file : {data / "state.json", data / "outbox.json", data / "state.json.tmp",
-                           history / "2026-03-08.json", history / "sub" / "deeper.json", outside / "x.json",
-                           outside_file}) {
+  for (const auto& file :
+       {data / "state.json", data / "outbox.json", data / "state.json.tmp", history / "2026-03-08.json",
+        history / "sub" / "deeper.json", outside / "x.json", outside_file}) {
     write_text(file, "[]");
   }
   for (const auto& folder : {app, data, history, history / "sub", outside}) fs::permissions(folder, fs::perms(0755));
-  for (const auto& file : {data / "state.json", data / "outbox.json", data / "state.json.tmp",
-                           history / "2026-03-08.json", history / "sub" / "deeper.json", outside / "x.json",
-                           outside_file}) {
+  for (const auto& file :
+       {data / "state.json", data / "outbox.json", data / "state.json.tmp", history / "2026-03-08.json",
+        history / "sub" / "deeper.json", outside / "x.json", outside_file}) {
     fs::permissions(file, fs::perms(0644));
   }
   // Links to places outside the tree, and a pipe: none of them is followed
@@ -246,7 +246,8 @@ TEST(WriteAll, AWriteInterruptedBySignalsIsCarriedOn) {
     }
   });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  struct sigaction on_alarm {}, previous{};
+  struct sigaction on_alarm {
+  }, previous{};
   on_alarm.sa_handler = [](int) {};
   sigaction(SIGALRM, &on_alarm, &previous);
   itimerval every{{0, 2000}, {0, 2000}}, off{};
@@ -322,7 +323,8 @@ TEST_F(DataFolder, AnUnreadableStateGivesTheDefault) {
       {"empty file", ""},
       {"trailing text", "{} x"},
       {"not an object", "[]"},
-      {"a required field missing", R"({"connection":{"baseUrl":"b","device":{"id":"i","kind":"k","name":"n","createdAt":"c"}}})"},
+      {"a required field missing",
+       R"({"connection":{"baseUrl":"b","device":{"id":"i","kind":"k","name":"n","createdAt":"c"}}})"},
       {"sync null", R"({"sync":null})"},
       {"nested too deeply", deep},
       {"garbage", "\xff\xfe\x00\x01"},
@@ -388,7 +390,7 @@ TEST_F(DataFolder, AnOutboxOfSpansIsRegroupedWithTheStoredGap) {
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[0].spans[0].spanId, "a");
   EXPECT_EQ(two[1].spans[0].spanId, "b");
-  EXPECT_NE(one[0].id, two[0].id);  // every start regroups with new ids
+  EXPECT_NE(one[0].id, two[0].id);                             // every start regroups with new ids
   EXPECT_EQ(text_of(data("outbox.json")), spans_json(spans));  // the file keeps its older form
 }
 
@@ -410,9 +412,10 @@ TEST_F(DataFolder, PruningDeletesOnlyTheProgramsOwnFilesOfOldDays) {
   const std::set<std::string> old_days = {"2026-03-31.json", "2026-03-31.json.tmp",
                                           "2026-03-31.json.unreadable-20260331T100000Z", "2025-12-01.json"};
   // Whatever the program did not write stays, however its name sorts.
-  const std::set<std::string> kept = {"2026-04-01.json", "2026-06-30.json", "notes.txt", ".json", ".bashrc",
-                                      "0-notes.txt", "1999-taxes.pdf", "2026-03-30.json.json", "2026-3-30.json",
-                                      "2026-02-30.json", "2026-03-31.json.bak", "2026-03-31.json.unreadable-notes"};
+  const std::set<std::string> kept = {
+      "2026-04-01.json", "2026-06-30.json", "notes.txt",           ".json",
+      ".bashrc",         "0-notes.txt",     "1999-taxes.pdf",      "2026-03-30.json.json",
+      "2026-3-30.json",  "2026-02-30.json", "2026-03-31.json.bak", "2026-03-31.json.unreadable-notes"};
   for (const auto& names : {old_days, kept})
     for (const auto& name : names) write_text(e_.history_dir / name, "[]");
   fs::create_directory(e_.history_dir / "2020-01-01.json");  // a folder with an old name stays
@@ -439,7 +442,8 @@ TEST_F(DataFolder, ClearingTheHistoryDeletesEveryDayFileAndTheCache) {
   store::record_span(e_, span("b", t - 86'400'000, t - 86'340'000), t + 60'000);
   e_.dirty_days.insert("2026-03-08");
   e_.tracker.open = span("run", t + 120'000, t + 200'000);
-  for (const char* name : {"2026-03-08.json.tmp", "2026-03-06.json.unreadable-20260306T080000Z", "notes.txt", ".bashrc"})
+  for (const char* name :
+       {"2026-03-08.json.tmp", "2026-03-06.json.unreadable-20260306T080000Z", "notes.txt", ".bashrc"})
     write_text(e_.history_dir / name, "[]");
   fs::create_directory(e_.history_dir / "sub");
   write_text(e_.history_dir / "sub" / "2026-03-01.json", "[]");
@@ -505,7 +509,7 @@ TEST_F(DataFolder, ADataFolderBlockedByAFileNeverStopsTheProgram) {
   store::end_open_span(e, true, 2'000'000);
   store::prune_history(f.history_dir, 2'000'000);
   EXPECT_EQ(store::day(e, store::day_key(1'000'000)).size(), 1u);  // kept in memory
-  EXPECT_TRUE(e.state_dirty);  // still waiting to be written
+  EXPECT_TRUE(e.state_dirty);                                      // still waiting to be written
   EXPECT_EQ(e.dirty_days, std::set<std::string>{store::day_key(1'000'000)});
   EXPECT_EQ(text_of(blocker), "x");
 }

@@ -139,8 +139,8 @@ TEST_F(UnreadableFile, AFewCopiesAtMostTheOldestGoFirst) {
     }
     const std::string base = file.filename().string() + ".unreadable-20261217T15";
     EXPECT_EQ(copies_of(file), (std::map<std::string, std::string>{{base + "3200Z", "[{\"broken\": 2"},
-                                                                    {base + "3300Z", "[{\"broken\": 3"},
-                                                                    {base + "3300Z-2", "[{\"broken\": 4"}}))
+                                                                   {base + "3300Z", "[{\"broken\": 3"},
+                                                                   {base + "3300Z-2", "[{\"broken\": 4"}}))
         << f.what;
     EXPECT_EQ(text_of(lookalike), "notes");
 

@@ -47,7 +47,8 @@ TEST_F(DataFolder, ASaveNeverWritesThroughWhatStandsAtATemporaryName) {
       {"a link to another file", [&](const fs::path& p) { fs::create_symlink(victim, p); }},
       {"a link to a file that does not exist", [&](const fs::path& p) { fs::create_symlink(nowhere, p); }},
       {"a second name of another file", [&](const fs::path& p) { fs::create_hard_link(victim, p); }},
-      {"a pipe", [&](const fs::path& p) {
+      {"a pipe",
+       [&](const fs::path& p) {
          ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
          // A reader, so that a write through the pipe would not block.
          pipe_reader = ::open(p.c_str(), O_RDONLY | O_NONBLOCK);
@@ -199,7 +200,8 @@ TEST_P(LinkedFolder, ClearingDeletesTheDayFilesWhereTheLinkLeadsAndKeepsTheLink)
   EXPECT_EQ(store::day(e_, "2026-03-07"), std::vector<Span>{before});
   store::record_span(e_, span("a", t, t + 60'000), t + 60'000);
   EXPECT_EQ(text_of(history() / "2026-03-08.json"), spans_json(store::day(e_, "2026-03-08")));
-  for (const char* name : {"2026-03-08.json.tmp", "2026-03-06.json.unreadable-20260306T080000Z", "notes.txt", ".bashrc"})
+  for (const char* name :
+       {"2026-03-08.json.tmp", "2026-03-06.json.unreadable-20260306T080000Z", "notes.txt", ".bashrc"})
     write_text(history() / name, "[]");
   fs::create_symlink(victim_, history() / "2026-03-05.json");
   fs::create_directory(history() / "sub");

@@ -21,8 +21,8 @@ inline bool strict_tests() {
 
 // Returns from the test (or its SetUp) with `what` as the reason: a skip, or a
 // failure under the test command.
-#define VEMLO_NEEDS(what)                                           \
-  do {                                                              \
+#define VEMLO_NEEDS(what)                                               \
+  do {                                                                  \
     if (::support::strict_tests()) GTEST_FAIL() << "missing: " << what; \
-    GTEST_SKIP() << what;                                           \
+    GTEST_SKIP() << what;                                               \
   } while (false)

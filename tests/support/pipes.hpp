@@ -21,9 +21,7 @@
 namespace support {
 
 // A named pipe at the path; nobody writes to it.
-inline void make_pipe(const std::filesystem::path& path) {
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
-}
+inline void make_pipe(const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; }
 
 // Runs `fn` on a thread of its own and says whether it returned within
 // `limit`. When it did not, it waits on one of `pipes`: each is opened for

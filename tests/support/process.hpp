@@ -37,7 +37,7 @@ struct Child {
 // Starts argv[0] (searched in PATH) with `env` added to this process's
 // environment; its standard error goes to `log`.
 inline Child spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const fs::path& log, bool capture_out = false, int keep_fd = -1) {
+                   const fs::path& log, bool capture_out = false, int keep_fd = -1) {
   int pipe_fds[2] = {-1, -1};
   if (capture_out && pipe(pipe_fds) != 0) return {};
   const pid_t parent = getpid();
@@ -109,7 +109,7 @@ inline void stop_child(Child& child) {
 
 // Runs a command to its end (at most 10 s); true when it exited with 0.
 inline bool run_command(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                 const fs::path& log) {
+                        const fs::path& log) {
   Child c = spawn(argv, env, log);
   if (c.pid <= 0) return false;
   int status = 0;
@@ -144,8 +144,8 @@ inline std::optional<Xvfb> start_xvfb(const fs::path& log, const std::string& sc
                                       const std::vector<std::string>& extra = {}) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
-  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                   "tcp",  "-noreset"};
   args.insert(args.end(), extra.begin(), extra.end());
   Child c = spawn(args, {}, log, false, fds[1]);
   close(fds[1]);

@@ -51,7 +51,7 @@ struct Reply {
   std::string body = "{}";
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"Location", url}
-  std::chrono::milliseconds delay{0};  // before the head is sent
+  std::chrono::milliseconds delay{0};                        // before the head is sent
   // With a cut, only the first cut_at bytes of the body are sent (the head
   // announces the whole length); then the server stalls until it is stopped,
   // or hangs up.

@@ -65,8 +65,8 @@ inline std::int64_t utc_ms(int y, int mo, int d, int h = 0, int mi = 0, int s = 
 #ifdef _WIN32
   // The C library of Windows stops at the year 3000.
   using namespace std::chrono;
-  const sys_seconds t = sys_days{year{y} / month{static_cast<unsigned>(mo)} / day{static_cast<unsigned>(d)}} + hours{h} +
-                        minutes{mi} + seconds{s};
+  const sys_seconds t = sys_days{year{y} / month{static_cast<unsigned>(mo)} / day{static_cast<unsigned>(d)}} +
+                        hours{h} + minutes{mi} + seconds{s};
   return static_cast<std::int64_t>(t.time_since_epoch().count()) * 1000;
 #else
   std::tm tm{};

@@ -47,8 +47,10 @@ TEST(Text, InvalidUtf8NeverBreaksTheRules) {
 }
 
 TEST(Text, LettersAndDigits) {
-  for (char32_t c : {U'a', U'Z', U'7', U'\u00e9', U'\u0416', U'\u0660', U'\u4e2d'}) EXPECT_TRUE(text::is_alnum(c)) << static_cast<unsigned>(c);
-  for (char32_t c : {U'-', U' ', U'_', U'.', U'\u2014', U'\u00a0'}) EXPECT_FALSE(text::is_alnum(c)) << static_cast<unsigned>(c);
+  for (char32_t c : {U'a', U'Z', U'7', U'\u00e9', U'\u0416', U'\u0660', U'\u4e2d'})
+    EXPECT_TRUE(text::is_alnum(c)) << static_cast<unsigned>(c);
+  for (char32_t c : {U'-', U' ', U'_', U'.', U'\u2014', U'\u00a0'})
+    EXPECT_FALSE(text::is_alnum(c)) << static_cast<unsigned>(c);
 }
 
 }  // namespace

@@ -106,12 +106,9 @@ TEST_F(TickTest, MeetingWordsNeedTheMicrophoneAndAMeetingApp) {
     bool mic;
     bool meeting;
   } cases[] = {
-      {"slack.exe", "Huddle with Ana", true, true},
-      {"slack.exe", "Weekly CALL - Slack", true, true},
-      {"slack.exe", "team-call-in", true, true},
-      {"slack.exe", "recall the callback", true, false},
-      {"slack.exe", "Weekly call", false, false},
-      {"slack.exe", "Besprechung: Planung", true, true},
+      {"slack.exe", "Huddle with Ana", true, true}, {"slack.exe", "Weekly CALL - Slack", true, true},
+      {"slack.exe", "team-call-in", true, true},    {"slack.exe", "recall the callback", true, false},
+      {"slack.exe", "Weekly call", false, false},   {"slack.exe", "Besprechung: Planung", true, true},
       {"zoom.exe", "Zoom Workplace", true, true},  // a meeting app: any title
       {"code.exe", "call me", true, false},        // not meeting-capable
   };
@@ -173,9 +170,9 @@ TEST(PrivateDomains, EntriesMatchTheDomainAndItsSubdomains) {
     const char* host;
     bool is_private;
   } cases[] = {
-      {"bank.example", true},     {"www.bank.example", true}, {"online.bank.example", true},
-      {"BANK.EXAMPLE", true},     {"mybank.example", false},  {"health.test", true},
-      {"a.b.health.test", true},  {"unhealth.test", false},   {"example", false},
+      {"bank.example", true},    {"www.bank.example", true}, {"online.bank.example", true},
+      {"BANK.EXAMPLE", true},    {"mybank.example", false},  {"health.test", true},
+      {"a.b.health.test", true}, {"unhealth.test", false},   {"example", false},
   };
   for (const auto& c : cases) EXPECT_EQ(engine::is_private_host(c.host, entries), c.is_private) << c.host;
 }
@@ -196,9 +193,15 @@ TEST_F(TickTest, PrivatePageKeepsOnlyItsHost) {
 
 TEST_F(TickTest, AgentSessionsAttributeTerminalWork) {
   auto agent = [](std::string id, std::int64_t updated, std::optional<std::string> title, std::string branch) {
-    return agents::AgentSession{.id = id, .cwd = "/work/" + id, .title = std::move(title), .repo = id,
-                                .remote = "github.com/acme/" + id, .root = "/work/" + id, .branch = branch,
-                                .updated = updated, .kind = agents::AgentKind::command_line};
+    return agents::AgentSession{.id = id,
+                                .cwd = "/work/" + id,
+                                .title = std::move(title),
+                                .repo = id,
+                                .remote = "github.com/acme/" + id,
+                                .root = "/work/" + id,
+                                .branch = branch,
+                                .updated = updated,
+                                .kind = agents::AgentKind::command_line};
   };
   shared_.lock()->agent_sessions = engine::AgentSessions{
       agent("older", kT0 - 300'000, "Fix the parser", "HEAD"),

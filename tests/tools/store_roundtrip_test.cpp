@@ -23,10 +23,9 @@ support::ShellRun run_tool(const std::string& mode, const std::string& content) 
 TEST(StoreRoundtripTool, PrintsCanonicalBytesOrOneInvalidLine) {
   auto ok = run_tool("state", " { \"prefs\" : { \"beta\" : true } } \n");
   EXPECT_EQ(ok.status, 0);
-  EXPECT_EQ(ok.out,
-            R"({"tracker":{"open":null,"recent":null},"sessions":{"open":[],"carry":{}},)"
-            R"("prefs":{"paused":false,"privateApps":[],"launchAtLogin":true,"beta":true,"agentContext":true},)"
-            R"("connection":null,"pairing":null,"settings":null,"sync":{}})");
+  EXPECT_EQ(ok.out, R"({"tracker":{"open":null,"recent":null},"sessions":{"open":[],"carry":{}},)"
+                    R"("prefs":{"paused":false,"privateApps":[],"launchAtLogin":true,"beta":true,"agentContext":true},)"
+                    R"("connection":null,"pairing":null,"settings":null,"sync":{}})");
 
   auto outbox = run_tool("outbox", "[]");
   EXPECT_EQ(outbox.status, 0);

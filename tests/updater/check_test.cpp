@@ -11,7 +11,8 @@ namespace {
 using support::bytes_of;
 using CheckTest = support::UpdateFlow;
 
-const std::string kPrompt = "vemlo Desktop 2.4.0 is ready. Restart now to update? Tracking goes on right after the restart.";
+const std::string kPrompt =
+    "vemlo Desktop 2.4.0 is ready. Restart now to update? Tracking goes on right after the restart.";
 
 TEST_F(CheckTest, NothingNewerMeansNoUpdateAndOnlyTheStableChannelIsAsked) {
   publish("stable", "2.3.0", "same");
@@ -82,7 +83,9 @@ TEST_F(CheckTest, AFailingBetaChannelCostsOnlyTheBetaSide) {
   const auto r = updater::check_and_download(flow);
   ASSERT_TRUE(r && *r);
   EXPECT_EQ(updater::pending_version(*flow.pending), "2.4.0");
-  EXPECT_EQ(errors(), (std::vector<std::string>{"vemlo: beta update check failed: Release file request failed with status: 404"}));
+  EXPECT_EQ(
+      errors(),
+      (std::vector<std::string>{"vemlo: beta update check failed: Release file request failed with status: 404"}));
 }
 
 TEST_F(CheckTest, AFailingStableChannelYieldsToABetaOfferElseFails) {
@@ -156,12 +159,12 @@ TEST_F(CheckTest, ManualCheckTellsItsOutcome) {
   updater::check_now(flow);
   server.put("/stable/linux/x86_64/latest.json", "{", 200);
   updater::check_now(flow);
-  EXPECT_EQ(shell->messages(),
-            (std::vector<fake::Message>{
-                {"Check for updates", "vemlo Desktop 2.3.0 is the newest version."},
-                {"Check for updates", "Could not check for updates: the release file is no valid JSON: "
-                                      "malformed JSON at offset 1: Missing a name for object member."},
-            }));
+  EXPECT_EQ(shell->messages(), (std::vector<fake::Message>{
+                                   {"Check for updates", "vemlo Desktop 2.3.0 is the newest version."},
+                                   {"Check for updates",
+                                    "Could not check for updates: the release file is no valid JSON: "
+                                    "malformed JSON at offset 1: Missing a name for object member."},
+                               }));
   EXPECT_EQ(errors(), (std::vector<std::string>{"vemlo: update check failed: the release file is no valid JSON: "
                                                 "malformed JSON at offset 1: Missing a name for object member."}));
   publish("stable", "2.4.0", "new");
@@ -190,8 +193,10 @@ TEST_F(CheckDeathTest, ABetaEndpointThatIsNoUrlEndsTheProgram) {
 TEST(ShippedSettings, AskTheReleaseHostOverHttpsWithTheShippedKey) {
   const auto s = updater::shipped_settings("vemlo Desktop", "2.3.0");
   EXPECT_EQ(s.stable.endpoints,
-            (std::vector<std::string>{"https://releases.vemlo.app/vemlo/desktop/releases/v2/{{target}}/{{arch}}/latest.json"}));
-  EXPECT_EQ(s.beta_endpoint, "https://releases.vemlo.app/vemlo/desktop/releases/v2/beta/{{target}}/{{arch}}/latest.json");
+            (std::vector<std::string>{
+                "https://releases.vemlo.app/vemlo/desktop/releases/v2/{{target}}/{{arch}}/latest.json"}));
+  EXPECT_EQ(s.beta_endpoint,
+            "https://releases.vemlo.app/vemlo/desktop/releases/v2/beta/{{target}}/{{arch}}/latest.json");
   EXPECT_EQ(s.stable.public_key, updater::kPublicKey);
   EXPECT_EQ(s.stable.target, "linux");
   EXPECT_EQ(s.stable.arch, "x86_64");

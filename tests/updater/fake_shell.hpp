@@ -85,8 +85,12 @@ class Shell : public updater::Shell {
     return restarts_;
   }
   // Each waits up to 10 s; false when it did not come.
-  bool wait_for_messages(std::size_t n) { return wait([&] { return messages_.size() >= n; }); }
-  bool wait_for_answers(int n) { return wait([&] { return answered_ >= n; }); }
+  bool wait_for_messages(std::size_t n) {
+    return wait([&] { return messages_.size() >= n; });
+  }
+  bool wait_for_answers(int n) {
+    return wait([&] { return answered_ >= n; });
+  }
 
  private:
   template <class P>

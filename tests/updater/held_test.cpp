@@ -61,8 +61,9 @@ TEST_F(HeldTest, AFailedInstallIsToldAndTheUpdateIsGone) {
   const int refreshes = shell->tray_refreshes();
   updater::install_pending(flow);
   EXPECT_EQ(errors(), (std::vector<std::string>{"vemlo: update install failed: disk full"}));
-  EXPECT_EQ(shell->messages(),
-            (std::vector<fake::Message>{{"Update failed", "The update could not be installed: disk full" + kFailedTail}}));
+  EXPECT_EQ(
+      shell->messages(),
+      (std::vector<fake::Message>{{"Update failed", "The update could not be installed: disk full" + kFailedTail}}));
   EXPECT_FALSE(updater::pending_version(*flow.pending));
   EXPECT_EQ(shell->restarts(), 0);
   EXPECT_EQ(shell->tray_refreshes(), refreshes + 1);  // the tray stops offering it
@@ -77,8 +78,9 @@ TEST_F(HeldTest, HeldBytesAreCheckedAgainBeforeTheyAreInstalled) {
   flow.pending->put(std::move(*held));
   updater::install_pending(flow);
   EXPECT_TRUE(installed.empty());
-  EXPECT_EQ(errors(), (std::vector<std::string>{
-                          "vemlo: update install failed: the update's signature does not match its package"}));
+  EXPECT_EQ(
+      errors(),
+      (std::vector<std::string>{"vemlo: update install failed: the update's signature does not match its package"}));
   EXPECT_EQ(shell->messages().at(0).text,
             "The update could not be installed: the update's signature does not match its package" + kFailedTail);
 }
@@ -107,7 +109,8 @@ TEST_F(HeldTest, CheckUpdatesWithNothingHeldChecksOnAThreadOfItsOwn) {
   publish("stable", "2.3.0", "same");
   updater::check_updates(flow);
   ASSERT_TRUE(shell->wait_for_messages(1));
-  EXPECT_EQ(shell->messages(), (std::vector<fake::Message>{{"Check for updates", "vemlo Desktop 2.3.0 is the newest version."}}));
+  EXPECT_EQ(shell->messages(),
+            (std::vector<fake::Message>{{"Check for updates", "vemlo Desktop 2.3.0 is the newest version."}}));
 }
 
 TEST_F(HeldTest, SwitchingBetaOffDropsOnlyAHeldPreRelease) {
@@ -185,7 +188,8 @@ TEST_F(PeriodicTest, AFailedCheckIsWrittenAndTheThreadGoesOn) {
   updater::beta_changed(flow, false);
   ASSERT_TRUE(server.wait_for_requests(2));
   std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(errors(), (std::vector<std::string>{"vemlo: update check failed: Release file request failed with status: 404"}));
+  EXPECT_EQ(errors(),
+            (std::vector<std::string>{"vemlo: update check failed: Release file request failed with status: 404"}));
 }
 
 TEST(ErrorLines, GoToStandardErrorEachOnItsOwnLine) {
@@ -193,7 +197,7 @@ TEST(ErrorLines, GoToStandardErrorEachOnItsOwnLine) {
   support::TempDir dir;
   engine::Shared shared(support::engine_in(dir / "app"), host);
   updater::Flow flow(shared, std::make_shared<fake::Shell>(), std::make_shared<updater::Pending>(),
-                    std::make_shared<updater::Wake>(), updater::shipped_settings("vemlo Desktop", "2.3.0"));
+                     std::make_shared<updater::Wake>(), updater::shipped_settings("vemlo Desktop", "2.3.0"));
   testing::internal::CaptureStderr();
   flow.error_line("vemlo: update check failed: offline");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "vemlo: update check failed: offline\n");

@@ -90,11 +90,11 @@ TEST(UpdaterHttp, TheCheckAsksThroughTheConfiguredPort) {
   TestServer proxy([](const SeenRequest&) { return Reply{.body = R"({"version":"2.3.0","platforms":{}})"}; });
   auto through = std::make_shared<FixedProxies>(net::Route{.proxy = proxy.base_url()});
   auto u = updater::Facility::build({.endpoints = {"http://releases.invalid/{{target}}/latest.json"},
-                                    .public_key = "",
-                                    .current_version = "2.3.0",
-                                    .target = "linux",
-                                    .arch = "x86_64",
-                                    .proxies = through});
+                                     .public_key = "",
+                                     .current_version = "2.3.0",
+                                     .target = "linux",
+                                     .arch = "x86_64",
+                                     .proxies = through});
   ASSERT_TRUE(u) << u.error().message;
   const auto offer = u->check();
   ASSERT_TRUE(offer) << offer.error().message;

@@ -43,7 +43,9 @@ int wait_exit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-std::string run_output(const fs::path& program) { return support::run_shell(support::shell_quoted(program.string())).out; }
+std::string run_output(const fs::path& program) {
+  return support::run_shell(support::shell_quoted(program.string())).out;
+}
 
 TEST(LinuxInstall, ReplacesTheRunningProgramAndStartsItWithTheSameArguments) {
   support::TempDir dir;

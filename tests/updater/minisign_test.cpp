@@ -16,7 +16,10 @@ class Minisign : public testing::Test {
   support::TempDir dir;
   support::ReleaseKit kit{dir / "kit"};
   support::ReleaseKit other{dir / "other"};
-  const std::string package = std::string("\x7f" "ELF new program\0 with a NUL", 27);
+  const std::string package = std::string(
+      "\x7f"
+      "ELF new program\0 with a NUL",
+      27);
 };
 
 // The lines of a base64-encoded key or signature file, for edits.

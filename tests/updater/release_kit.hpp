@@ -75,8 +75,8 @@ class ReleaseKit {
     const std::string signature = sign_bytes(message);
     const std::string global = sign_bytes(signature + trusted);
     return to_base64("untrusted comment: signature from minisign secret key\n" +
-                     to_base64(std::string(legacy ? "Ed" : "ED") + bytes(key_id_) + signature) + "\ntrusted comment: " +
-                     trusted + "\n" + to_base64(global) + "\n");
+                     to_base64(std::string(legacy ? "Ed" : "ED") + bytes(key_id_) + signature) +
+                     "\ntrusted comment: " + trusted + "\n" + to_base64(global) + "\n");
   }
 
  private:

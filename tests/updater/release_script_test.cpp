@@ -37,14 +37,18 @@ class ReleaseScript : public testing::Test {
   support::ReleaseKit other{dir / "other"};
   const fs::path out = dir / "out";
   const std::string msi = std::string("MSI package\0bytes", 17);
-  const std::string program = std::string("\x7f" "ELF program", 12);
+  const std::string program = std::string(
+      "\x7f"
+      "ELF program",
+      12);
 
   fs::path make_build(const std::string& name, const Build& b) {
     const fs::path folder = dir / name;
     fs::create_directories(folder);
-    write_file(folder / "release-settings.txt", "version=" + b.version + "\nrelease_host=" + std::string(kHost) +
-                                                    "\npublic_key=" + (b.public_key.empty() ? kit.public_key() : b.public_key) +
-                                                    "\ntest_build=" + (b.test_build ? "1" : "0") + "\n");
+    write_file(folder / "release-settings.txt",
+               "version=" + b.version + "\nrelease_host=" + std::string(kHost) +
+                   "\npublic_key=" + (b.public_key.empty() ? kit.public_key() : b.public_key) +
+                   "\ntest_build=" + (b.test_build ? "1" : "0") + "\n");
     write_file(folder / ("vemlo-desktop-" + b.version + "-x86_64.msi"), msi);
     write_file(folder / "vemlo-desktop", program);
     return folder;
@@ -52,8 +56,9 @@ class ReleaseScript : public testing::Test {
 
   int release(const std::string& args, const fs::path& key = {}) {
     const fs::path script = VEMLO_RELEASE_SCRIPT;
-    const std::string cmd = "'" + script.string() + "' --secret-key '" + (key.empty() ? dir / "kit" / "key.sec" : key).string() +
-                            "' " + args + " '" + out.string() + "' >'" + (dir / "release.log").string() + "' 2>&1";
+    const std::string cmd = "'" + script.string() + "' --secret-key '" +
+                            (key.empty() ? dir / "kit" / "key.sec" : key).string() + "' " + args + " '" + out.string() +
+                            "' >'" + (dir / "release.log").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -89,7 +94,8 @@ class ReleaseScript : public testing::Test {
 TEST_F(ReleaseScript, AStableReleaseServesBothChannelsForBothPlatformsSignedForTheBuildsKey) {
   const fs::path win = make_build("win", {});
   const fs::path lin = make_build("lin", {});
-  ASSERT_EQ(release("--windows-build '" + win.string() + "' --linux-build '" + lin.string() + "' --notes 'Say \"hi\"'"), 0)
+  ASSERT_EQ(release("--windows-build '" + win.string() + "' --linux-build '" + lin.string() + "' --notes 'Say \"hi\"'"),
+            0)
       << read_file(dir / "release.log");
   for (const auto& endpoint : {updater::stable_endpoint(), updater::beta_endpoint()}) {
     expect_release(endpoint_file(endpoint, "windows"), "windows", msi);

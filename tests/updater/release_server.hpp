@@ -36,8 +36,8 @@ class ReleaseServer {
         return;
       }
       // The port is bound and listening here, so requests queue until the
-  // accept loop runs.
-  // A body made as it is sent, so a huge one costs no memory here.
+      // accept loop runs.
+      // A body made as it is sent, so a huge one costs no memory here.
       res.set_content_provider(it->second.size, "application/octet-stream",
                                [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                  static const std::string chunk(64 * 1024, 'x');

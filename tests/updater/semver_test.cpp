@@ -7,13 +7,42 @@ namespace {
 using updater::parse_version;
 
 TEST(Semver, ReadsTheWholeTextOrNothing) {
-  const char* valid[] = {"0.0.0", "2.3.0", "10.20.30", "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-0.3.7",
-                         "1.0.0-x.7.z.92", "1.0.0-x-y-z.--", "1.0.0+20130313144700", "1.0.0-beta+exp.sha.5114f85",
-                         "1.0.0+21AF26D3----117B344092BD", "1.0.0+001", "18446744073709551615.0.0"};
+  const char* valid[] = {"0.0.0",
+                         "2.3.0",
+                         "10.20.30",
+                         "1.0.0-alpha",
+                         "1.0.0-alpha.1",
+                         "1.0.0-0.3.7",
+                         "1.0.0-x.7.z.92",
+                         "1.0.0-x-y-z.--",
+                         "1.0.0+20130313144700",
+                         "1.0.0-beta+exp.sha.5114f85",
+                         "1.0.0+21AF26D3----117B344092BD",
+                         "1.0.0+001",
+                         "18446744073709551615.0.0"};
   for (const char* t : valid) EXPECT_TRUE(parse_version(t)) << t;
-  const char* invalid[] = {"", "1", "1.2", "1.2.3.4", "v1.2.3", " 1.2.3", "1.2.3 ", "01.2.3", "1.02.3", "1.2.03",
-                           "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3-a_b", "1.2.3+", "1.2.3+a..b", "1.2.3+a+b",
-                           "-1.2.3", "1.2.-3", "18446744073709551616.0.0", "1.2.3-beta.1\n", "a.b.c"};
+  const char* invalid[] = {"",
+                           "1",
+                           "1.2",
+                           "1.2.3.4",
+                           "v1.2.3",
+                           " 1.2.3",
+                           "1.2.3 ",
+                           "01.2.3",
+                           "1.02.3",
+                           "1.2.03",
+                           "1.2.3-",
+                           "1.2.3-01",
+                           "1.2.3-a..b",
+                           "1.2.3-a_b",
+                           "1.2.3+",
+                           "1.2.3+a..b",
+                           "1.2.3+a+b",
+                           "-1.2.3",
+                           "1.2.-3",
+                           "18446744073709551616.0.0",
+                           "1.2.3-beta.1\n",
+                           "a.b.c"};
   for (const char* t : invalid) EXPECT_FALSE(parse_version(t)) << t;
 }
 
@@ -31,10 +60,10 @@ TEST(Semver, KeepsItsParts) {
 
 TEST(Semver, PrecedenceFollowsTheRules) {
   // Each is strictly lower than the next.
-  const char* ascending[] = {"1.0.0-0",     "1.0.0-1",      "1.0.0-2",    "1.0.0-10",      "1.0.0-alpha",
-                             "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11",
-                             "1.0.0-rc.1",  "1.0.0",        "1.0.1",      "1.1.0",         "1.10.0",
-                             "2.0.0-Z",     "2.0.0-a",      "2.0.0",      "10.0.0"};
+  const char* ascending[] = {
+      "1.0.0-0",    "1.0.0-1",      "1.0.0-2",       "1.0.0-10",   "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+      "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0",       "1.0.1",         "1.1.0",
+      "1.10.0",     "2.0.0-Z",      "2.0.0-a",       "2.0.0",      "10.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     const auto a = parse_version(ascending[i]);
     const auto b = parse_version(ascending[i + 1]);
@@ -52,13 +81,11 @@ TEST(Semver, BuildMetadataPlaysNoPartInPrecedenceButBreaksTiesInTheTotalOrder) {
     int total;
   };
   const Case cases[] = {
-      {"1.0.0+a", "1.0.0+b", 0, -1},
-      {"1.0.0", "1.0.0+a", 0, -1},
-      {"1.0.0+2", "1.0.0+10", 0, -1},   // numeric identifiers by value
-      {"1.0.0+10", "1.0.0+010", 0, -1}, // then the shorter text
-      {"1.0.0+9", "1.0.0+a", 0, -1},    // numeric below alphanumeric
-      {"1.0.0-rc.1+z", "1.0.0+a", -1, -1},
-      {"2.4.0", "2.4.0", 0, 0},
+      {"1.0.0+a", "1.0.0+b", 0, -1},       {"1.0.0", "1.0.0+a", 0, -1},
+      {"1.0.0+2", "1.0.0+10", 0, -1},    // numeric identifiers by value
+      {"1.0.0+10", "1.0.0+010", 0, -1},  // then the shorter text
+      {"1.0.0+9", "1.0.0+a", 0, -1},     // numeric below alphanumeric
+      {"1.0.0-rc.1+z", "1.0.0+a", -1, -1}, {"2.4.0", "2.4.0", 0, 0},
   };
   const auto sign = [](std::strong_ordering o) { return o < 0 ? -1 : o > 0 ? 1 : 0; };
   for (const auto& c : cases) {

@@ -43,7 +43,8 @@ class Dialogs final : public shell::Dialogs {
     std::lock_guard lock(mutex_);
     shown_.push_back({std::move(title), std::move(text), "", "", kind});
   }
-  void ask(std::string title, std::string text, std::string yes, std::string no, std::function<void(bool)> answer) override {
+  void ask(std::string title, std::string text, std::string yes, std::string no,
+           std::function<void(bool)> answer) override {
     std::lock_guard lock(mutex_);
     shown_.push_back({std::move(title), std::move(text), std::move(yes), std::move(no)});
     answers_.push_back(std::move(answer));
@@ -123,7 +124,8 @@ class ShellLink : public testing::Test {
   support::ReleaseKit kit{dir / "kit"};
   fake::Platform platform;
   Dialogs dialogs;
-  shell::App app{shell::generate_context(), platform, dialogs, [this](std::function<void()> t) { threads.spawn(std::move(t)); }};
+  shell::App app{shell::generate_context(), platform, dialogs,
+                 [this](std::function<void()> t) { threads.spawn(std::move(t)); }};
 };
 
 TEST_F(ShellLink, TheFirstCheckRunsAtStartAndAnUpdateIsOfferedInADialogAndTheTray) {
@@ -132,7 +134,8 @@ TEST_F(ShellLink, TheFirstCheckRunsAtStartAndAnUpdateIsOfferedInADialogAndTheTra
   ASSERT_TRUE(dialogs.wait_for(1));
   const auto q = dialogs.shown()[0];
   EXPECT_EQ(q.title, "Update available");
-  EXPECT_EQ(q.text, "vemlo Desktop " + kNewer + " is ready. Restart now to update? Tracking goes on right after the restart.");
+  EXPECT_EQ(q.text,
+            "vemlo Desktop " + kNewer + " is ready. Restart now to update? Tracking goes on right after the restart.");
   EXPECT_EQ(q.yes, "Restart now");
   EXPECT_EQ(q.no, "Later");
   EXPECT_EQ(app.updates().pending_version(), kNewer);

@@ -46,7 +46,8 @@ class UpdateFlow : public testing::Test {
         .beta_endpoint = server.url("/beta/{{target}}/{{arch}}/latest.json"),
         .install_mode = "passive",
     };
-    updater::Flow a(shared, shell, std::make_shared<updater::Pending>(), std::make_shared<updater::Wake>(), std::move(s));
+    updater::Flow a(shared, shell, std::make_shared<updater::Pending>(), std::make_shared<updater::Wake>(),
+                    std::move(s));
     a.install = [this](std::span<const unsigned char> package) {
       std::lock_guard lock(mutex);
       installed.emplace_back(package.begin(), package.end());

@@ -106,7 +106,9 @@ TEST_F(Backfill, TheRunningSpanCountsOnceItIsLongEnough) {
 }
 
 TEST_F(Backfill, AHugeSessionGapFromTheAccountDoesNotOverflow) {
-  e.settings = TrackerSettings{.privateDomains = {}, .flushIntervalSeconds = 60, .idleTimeoutSeconds = 300,
+  e.settings = TrackerSettings{.privateDomains = {},
+                               .flushIntervalSeconds = 60,
+                               .idleTimeoutSeconds = 300,
                                .sessionGapSeconds = std::numeric_limits<std::uint64_t>::max()};
   file(support::span("x", now - 500'000, now - 400'000, "a.exe"));
   file(support::span("y", now - 300'000, now - 200'000, "a.exe"));

@@ -171,7 +171,7 @@ TEST(Shrink, HalvesSessionsThenBytesThenGivesUp) {
 TEST(RemovePushed, TakesWhatTheServerHasAndKeepsTheRest) {
   std::vector<Session> outbox = outbox_of(6);
   const std::vector<Session> sent(outbox.begin(), outbox.begin() + 5);
-  outbox[1].spans[0].endedAt += 1000;  // changed while the upload was under way
+  outbox[1].spans[0].endedAt += 1000;    // changed while the upload was under way
   outbox[3].spans[0].title = "renamed";  // refused for good, whatever it holds now
   EXPECT_TRUE(engine::remove_pushed(outbox, sent, {"s2"}, {"s3"}));
   std::vector<std::string> left;

@@ -42,7 +42,8 @@ CodeInfo full_code() {
   return CodeInfo{.repo = "vemlo", .remote = "github.com/acme/vemlo", .branch = "main", .path = "/home/me/vemlo"};
 }
 
-const std::string kSpan = R"({"endedAt":"2023-11-14T22:14:20.123Z","startedAt":"2023-11-14T22:13:20.123Z","title":"Title"})";
+const std::string kSpan =
+    R"({"endedAt":"2023-11-14T22:14:20.123Z","startedAt":"2023-11-14T22:13:20.123Z","title":"Title"})";
 const std::string kSpanNoTitle = R"({"endedAt":"2023-11-14T22:14:20.123Z","startedAt":"2023-11-14T22:13:20.123Z"})";
 
 struct PayloadCase {
@@ -57,105 +58,126 @@ std::vector<PayloadCase> payload_cases() {
     Session s = base(SpanKind::app);
     s.context.category = "editor";
     s.context.label = "ignored for apps";
-    cases.push_back({"app session keeps its titles, no label", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe","category":"editor"},"id":"s1","kind":"app","spans":[)" + kSpan + "]}"});
+    cases.push_back(
+        {"app session keeps its titles, no label", s,
+         R"({"app":"App","desktop":{"bundleId":"app.exe","category":"editor"},"id":"s1","kind":"app","spans":[)" +
+             kSpan + "]}"});
   }
   {
     Session s = base(SpanKind::app, /*browser=*/true);
-    cases.push_back({"a browser as an app sends no titles", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"app","spans":[)" + kSpanNoTitle + "]}"});
+    cases.push_back(
+        {"a browser as an app sends no titles", s,
+         R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"app","spans":[)" + kSpanNoTitle + "]}"});
   }
   {
     Session s = base(SpanKind::meeting);
     s.context.category = "meeting";
     s.context.label = "Standup";
-    cases.push_back({"meeting: no label", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe","category":"meeting"},"id":"s1","kind":"meeting","spans":[)" + kSpan + "]}"});
+    cases.push_back(
+        {"meeting: no label", s,
+         R"({"app":"App","desktop":{"bundleId":"app.exe","category":"meeting"},"id":"s1","kind":"meeting","spans":[)" +
+             kSpan + "]}"});
   }
   {
     Session s = base(SpanKind::web, true);
     s.context.category = "code";
     s.context.web = full_web();
     s.context.label = "acme/x";
-    cases.push_back({"web: the whole page, keys sorted down to the item", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe","category":"code"},"id":"s1","kind":"web","label":"acme/x","spans":[)" + kSpan +
-                         R"(],"web":{"category":"code","item":{"key":"1","title":"Bug","type":"issue"},"project":"x","projectKey":"X","remote":"github.com/acme/x","site":"github","url":"https://github.com/acme/x/issues/1?q=secret#frag","workspace":"acme"}})"});
+    cases.push_back(
+        {"web: the whole page, keys sorted down to the item", s,
+         R"({"app":"App","desktop":{"bundleId":"app.exe","category":"code"},"id":"s1","kind":"web","label":"acme/x","spans":[)" +
+             kSpan +
+             R"(],"web":{"category":"code","item":{"key":"1","title":"Bug","type":"issue"},"project":"x","projectKey":"X","remote":"github.com/acme/x","site":"github","url":"https://github.com/acme/x/issues/1?q=secret#frag","workspace":"acme"}})"});
   }
   {
     Session s = base(SpanKind::web, true);
     cases.push_back({"web without a page: an empty address", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"web","spans":[)" + kSpan + R"(],"web":{"url":""}})"});
+                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"web","spans":[)" + kSpan +
+                         R"(],"web":{"url":""}})"});
   }
   {
     Session s = base(SpanKind::web, true, /*private=*/true);
     s.context.category = "code";
     s.context.web = full_web();
     s.context.label = "acme/x";
-    cases.push_back({"private web: host only, no label, no titles, category stays", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe","category":"code"},"id":"s1","kind":"web","spans":[)" + kSpanNoTitle +
-                         R"(],"web":{"url":"https://github.com/"}})"});
+    cases.push_back(
+        {"private web: host only, no label, no titles, category stays", s,
+         R"({"app":"App","desktop":{"bundleId":"app.exe","category":"code"},"id":"s1","kind":"web","spans":[)" +
+             kSpanNoTitle + R"(],"web":{"url":"https://github.com/"}})"});
   }
   {
     Session s = base(SpanKind::web, true, true);
-    s.context.web = WebContext{.url = "HTTPS://B\xC3\xBC" "cher.Example:8443/a/b?c"};
+    s.context.web = WebContext{.url =
+                                   "HTTPS://B\xC3\xBC"
+                                   "cher.Example:8443/a/b?c"};
     cases.push_back({"private web: the host as the URL parser writes it", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"web","spans":[)" + kSpanNoTitle +
-                         R"(],"web":{"url":"https://xn--bcher-kva.example/"}})"});
+                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"web","spans":[)" +
+                         kSpanNoTitle + R"(],"web":{"url":"https://xn--bcher-kva.example/"}})"});
   }
   for (const char* url : {"", "not a url", "mailto:someone@example.com"}) {
     Session s = base(SpanKind::web, true, true);
     s.context.web = WebContext{.url = url};
     cases.push_back({"private web without a host", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"web","spans":[)" + kSpanNoTitle +
-                         R"(],"web":{"url":"https://private.invalid/"}})"});
+                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"web","spans":[)" +
+                         kSpanNoTitle + R"(],"web":{"url":"https://private.invalid/"}})"});
   }
   {
     Session s = base(SpanKind::web, true, true);
     cases.push_back({"private web without a page part", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"web","spans":[)" + kSpanNoTitle +
-                         R"(],"web":{"url":"https://private.invalid/"}})"});
+                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"web","spans":[)" +
+                         kSpanNoTitle + R"(],"web":{"url":"https://private.invalid/"}})"});
   }
   {
     Session s = base(SpanKind::code);
     s.context.category = "code";
     s.context.code = full_code();
     s.context.label = "vemlo";
-    cases.push_back({"code: repository in code and desktop", s,
-                     R"({"app":"App","code":{"branch":"main","remote":"github.com/acme/vemlo","repo":"vemlo"},"desktop":{"bundleId":"app.exe","category":"code","path":"/home/me/vemlo","project":"vemlo"},"id":"s1","kind":"code","label":"vemlo","spans":[)" +
-                         kSpan + "]}"});
+    cases.push_back(
+        {"code: repository in code and desktop", s,
+         R"({"app":"App","code":{"branch":"main","remote":"github.com/acme/vemlo","repo":"vemlo"},"desktop":{"bundleId":"app.exe","category":"code","path":"/home/me/vemlo","project":"vemlo"},"id":"s1","kind":"code","label":"vemlo","spans":[)" +
+             kSpan + "]}"});
   }
   {
     Session s = base(SpanKind::code);
     s.context.code = CodeInfo{.repo = {}, .remote = {}, .branch = "dev", .path = {}};
-    cases.push_back({"code: absent parts are left out", s,
-                     R"({"app":"App","code":{"branch":"dev"},"desktop":{"bundleId":"app.exe"},"id":"s1","kind":"code","spans":[)" + kSpan + "]}"});
+    cases.push_back(
+        {"code: absent parts are left out", s,
+         R"({"app":"App","code":{"branch":"dev"},"desktop":{"bundleId":"app.exe"},"id":"s1","kind":"code","spans":[)" +
+             kSpan + "]}"});
   }
   {
     Session s = base(SpanKind::code);
     cases.push_back({"code without a code part travels as {}", s,
-                     R"({"app":"App","code":{},"desktop":{"bundleId":"app.exe"},"id":"s1","kind":"code","spans":[)" + kSpan + "]}"});
+                     R"({"app":"App","code":{},"desktop":{"bundleId":"app.exe"},"id":"s1","kind":"code","spans":[)" +
+                         kSpan + "]}"});
   }
   {
     Session s = base(SpanKind::code, false, true);
     s.context.category = "code";
     s.context.code = full_code();
     s.context.label = "vemlo";
-    cases.push_back({"private code: {} and only bundle id and category", s,
-                     R"({"app":"App","code":{},"desktop":{"bundleId":"app.exe","category":"code"},"id":"s1","kind":"code","spans":[)" + kSpanNoTitle + "]}"});
+    cases.push_back(
+        {"private code: {} and only bundle id and category", s,
+         R"({"app":"App","code":{},"desktop":{"bundleId":"app.exe","category":"code"},"id":"s1","kind":"code","spans":[)" +
+             kSpanNoTitle + "]}"});
   }
   {
     Session s = base(SpanKind::app, false, true);
     s.app = std::string(100, 'a');
     cases.push_back({"private app: the app name stays, clipped", s,
-                     R"({"app":")" + std::string(79, 'a') + kEll + R"(","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"app","spans":[)" + kSpanNoTitle + "]}"});
+                     R"({"app":")" + std::string(79, 'a') + kEll +
+                         R"(","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"app","spans":[)" + kSpanNoTitle +
+                         "]}"});
   }
   {
     Session s = base(SpanKind::app);
     s.spans[0].title = "tab\there \"quoted\" back\\slash \x01 \xc3\xa9 </script>";
     s.spans.push_back(SessionSpan{.spanId = "p2", .startedAt = -1, .endedAt = 0, .title = {}});
-    cases.push_back({"escapes, spans in order, times before 1970", s,
-                     R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"app","spans":[{"endedAt":"2023-11-14T22:14:20.123Z","startedAt":"2023-11-14T22:13:20.123Z","title":"tab\there \"quoted\" back\\slash \u0001 )"
-                     "\xc3\xa9" R"( </script>"},{"endedAt":"1970-01-01T00:00:00.000Z","startedAt":"1969-12-31T23:59:59.999Z"}]})"});
+    cases.push_back(
+        {"escapes, spans in order, times before 1970", s,
+         R"({"app":"App","desktop":{"bundleId":"app.exe"},"id":"s1","kind":"app","spans":[{"endedAt":"2023-11-14T22:14:20.123Z","startedAt":"2023-11-14T22:13:20.123Z","title":"tab\there \"quoted\" back\\slash \u0001 )"
+         "\xc3\xa9"
+         R"( </script>"},{"endedAt":"1970-01-01T00:00:00.000Z","startedAt":"1969-12-31T23:59:59.999Z"}]})"});
   }
   return cases;
 }

@@ -28,7 +28,7 @@ inline const Case kCases[] = {
     {"https://xn--mnchen-3ya.de/", "https://xn--mnchen-3ya.de/"},
     {"https://XN--MNCHEN-3YA.de/", "https://xn--mnchen-3ya.de/"},
     {"https://m\u00fcnchen\u3002de/", "https://xn--mnchen-3ya.de/"},  // an ideographic full stop
-    {"https://xn--a.example/", std::nullopt},                       // punycode that decodes to no name
+    {"https://xn--a.example/", std::nullopt},                         // punycode that decodes to no name
     // Hyphens and ASCII punctuation in international labels, which DNS
     // registries refuse but URLs carry.
     {"http://-\u00f6.com/", "http://xn----1ga.com/"},
@@ -36,7 +36,7 @@ inline const Case kCases[] = {
     {"http://xn--ab---8qa.com/", "http://xn--ab---8qa.com/"},
     {"http://m+\u00fcnchen.de/", "http://xn--m+nchen-o2a.de/"},
     {"http://0-\uff10\u00f6/", "http://xn--0-0-una/"},  // a full-width digit maps to "0"
-    {"http://\u00ad-a/", "http://-a/"},                   // the soft hyphen is dropped
+    {"http://\u00ad-a/", "http://-a/"},                 // the soft hyphen is dropped
     // Next to a right-to-left label, an ASCII label begins with a letter and
     // ends with a letter or digit.
     {"http://\u0627.b1/", "http://xn--mgb.b1/"},

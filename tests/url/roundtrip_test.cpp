@@ -20,18 +20,39 @@ using namespace std::string_view_literals;
 // escapes, dot segments, drive letters, number forms, brackets, non-ASCII and
 // ill-formed UTF-8, controls and NUL.
 const std::string_view kPieces[] = {
-    "/", "//", "\\", ":", "@", "?", "#", "[", "]", "%", ".", "..", "-", " ", "|", "^", "`", "{", "'", "\"", "<",
-    "a", "Z", "0", "9", "x", "0x", "08", "255", "256", "4294967296", "%2e", "%2E", "%25", "%41", "%31", "%3A",
-    "%40", "%2F", "%5B", "%00", "%C3", "%C3%BC", "%zz", "C:", "C|", "localhost", "xn--", "xn--nda", "::", "::1",
-    "1.2.3.4", "ffff:", "\u00f6", "\u00df", "\u3002", "\u00ad", "\u200d", "+", "\uff10", "\u0627", "\xC3", "\xFF", "\t", "\n", "\x01",
-    "\x7F", "\0"sv, "http:", "https://", "file:", "file://", "ws:", "a:", "a://", "mailto:", "?x", "#y",
+    "/",          "//",      "\\",     ":",      "@",      "?",       "#",         "[",      "]",       "%",
+    ".",          "..",      "-",      " ",      "|",      "^",       "`",         "{",      "'",       "\"",
+    "<",          "a",       "Z",      "0",      "9",      "x",       "0x",        "08",     "255",     "256",
+    "4294967296", "%2e",     "%2E",    "%25",    "%41",    "%31",     "%3A",       "%40",    "%2F",     "%5B",
+    "%00",        "%C3",     "%C3%BC", "%zz",    "C:",     "C|",      "localhost", "xn--",   "xn--nda", "::",
+    "::1",        "1.2.3.4", "ffff:",  "\u00f6", "\u00df", "\u3002",  "\u00ad",    "\u200d", "+",       "\uff10",
+    "\u0627",     "\xC3",    "\xFF",   "\t",     "\n",     "\x01",    "\x7F",      "\0"sv,   "http:",   "https://",
+    "file:",      "file://", "ws:",    "a:",     "a://",   "mailto:", "?x",        "#y",
 };
 
 const std::string_view kSeeds[] = {
-    "http://a%2541/", "https://%31/", "a://2%36", "ws:%%444", "file:hh", "http://u:p@Example.COM:80/a/../b/./c?q=1#f",
-    "https://[::1]:8080/x", "file:///C:/a/../..", "file://localhost/etc", "file:c:\\x\\..", "a:b ?x#y",
-    "web+demo:/.//x/", "ssh://git@host:22/a b", "http://0x7f.1/", "http://1.2.3.4.", "https://m\u00fcnchen.de/K\u00f6ln",
-    "http://a.b/%2e%2E/x", "http://[::ffff:1.2.3.4]/", "file://C|/x", "ftp://a:21/", "a://[::1]:1/", "http://a@b@c/",
+    "http://a%2541/",
+    "https://%31/",
+    "a://2%36",
+    "ws:%%444",
+    "file:hh",
+    "http://u:p@Example.COM:80/a/../b/./c?q=1#f",
+    "https://[::1]:8080/x",
+    "file:///C:/a/../..",
+    "file://localhost/etc",
+    "file:c:\\x\\..",
+    "a:b ?x#y",
+    "web+demo:/.//x/",
+    "ssh://git@host:22/a b",
+    "http://0x7f.1/",
+    "http://1.2.3.4.",
+    "https://m\u00fcnchen.de/K\u00f6ln",
+    "http://a.b/%2e%2E/x",
+    "http://[::ffff:1.2.3.4]/",
+    "file://C|/x",
+    "ftp://a:21/",
+    "a://[::1]:1/",
+    "http://a@b@c/",
 };
 
 class Generator {

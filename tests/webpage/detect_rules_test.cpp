@@ -72,17 +72,16 @@ std::vector<Case> github_cases() {
        kGh + R"(,"workspace":"acme","project":"acme/widgets","remote":"github.com/acme/widgets",)"
              R"("item":{"type":"issue","key":"#7","title":"Crash on start"}})",
        "github|acme|acme/widgets", "acme/widgets"},
-      {"new issue is no item", "https://github.com/acme/widgets/issues/new", "New Issue · acme/widgets",
-       "github.com",
+      {"new issue is no item", "https://github.com/acme/widgets/issues/new", "New Issue · acme/widgets", "github.com",
        kGh + R"(,"workspace":"acme","project":"acme/widgets","remote":"github.com/acme/widgets"})",
        "github|acme|acme/widgets", "acme/widgets"},
-      {"discussion", "https://github.com/acme/widgets/discussions/9",
-       "Ideas · acme/widgets · Discussion #9 · GitHub", "github.com",
+      {"discussion", "https://github.com/acme/widgets/discussions/9", "Ideas · acme/widgets · Discussion #9 · GitHub",
+       "github.com",
        kGh + R"(,"workspace":"acme","project":"acme/widgets","remote":"github.com/acme/widgets",)"
              R"("item":{"type":"discussion","key":"#9","title":"Ideas"}})",
        "github|acme|acme/widgets", "acme/widgets"},
-      {"commit", "https://github.com/acme/widgets/commit/0123456789abcdef",
-       "Fix build · acme/widgets@0123456 · GitHub", "github.com",
+      {"commit", "https://github.com/acme/widgets/commit/0123456789abcdef", "Fix build · acme/widgets@0123456 · GitHub",
+       "github.com",
        kGh + R"(,"workspace":"acme","project":"acme/widgets","remote":"github.com/acme/widgets",)"
              R"("item":{"type":"commit","key":"0123456","title":"Fix build"}})",
        "github|acme|acme/widgets", "acme/widgets"},
@@ -112,8 +111,7 @@ std::vector<Case> bitbucket_cases() {
        kBb + R"(,"workspace":"acme","project":"acme/app","remote":"bitbucket.org/acme/app",)"
              R"("item":{"type":"pull_request","key":"#5","title":"Add login"}})",
        "bitbucket|acme|acme/app", "acme/app"},
-      {"issue without a colon", "https://www.bitbucket.org/acme/app/issues/3", "Issue 3 - Bitbucket",
-       "bitbucket.org",
+      {"issue without a colon", "https://www.bitbucket.org/acme/app/issues/3", "Issue 3 - Bitbucket", "bitbucket.org",
        kBb + R"(,"workspace":"acme","project":"acme/app","remote":"bitbucket.org/acme/app",)"
              R"("item":{"type":"issue","key":"#3"}})",
        "bitbucket|acme|acme/app", "acme/app"},
@@ -136,8 +134,7 @@ std::vector<Case> azure_cases() {
        R"({"site":"azure-devops","category":"planning","workspace":"contoso","project":"Shop",)"
        R"("item":{"type":"work_item","key":"#77","title":"Checkout fails"}})",
        "azure-devops|contoso|Shop", "Shop"},
-      {"work item in the query", "https://dev.azure.com/contoso/Shop/_boards/board?workitem=5", "",
-       "dev.azure.com",
+      {"work item in the query", "https://dev.azure.com/contoso/Shop/_boards/board?workitem=5", "", "dev.azure.com",
        R"({"site":"azure-devops","category":"planning","workspace":"contoso","project":"Shop",)"
        R"("item":{"type":"work_item","key":"#5"}})",
        "azure-devops|contoso|Shop", "Shop"},
@@ -154,8 +151,8 @@ std::vector<Case> azure_cases() {
        "azure-devops|contoso|Shop", "Shop"},
       {"organisation settings", "https://dev.azure.com/contoso/_settings/users", "", "dev.azure.com",
        R"({"site":"azure-devops","category":"code","workspace":"contoso"})", "azure-devops|contoso|", "contoso"},
-      {"no organisation", "https://dev.azure.com/", "", "dev.azure.com",
-       R"({"site":"azure-devops","category":"code"})", "azure-devops||", "dev.azure.com"},
+      {"no organisation", "https://dev.azure.com/", "", "dev.azure.com", R"({"site":"azure-devops","category":"code"})",
+       "azure-devops||", "dev.azure.com"},
   };
 }
 
@@ -173,8 +170,7 @@ std::vector<Case> atlassian_cases() {
        "confluence|acme|ENG", "ENG"},
       {"confluence home", "https://acme.atlassian.net/wiki/home", "", "acme.atlassian.net",
        R"({"site":"confluence","category":"docs","workspace":"acme"})", "confluence|acme|", "acme"},
-      {"jira issue", "https://acme.atlassian.net/browse/ABC-12", "[ABC-12] Login fails - Jira",
-       "acme.atlassian.net",
+      {"jira issue", "https://acme.atlassian.net/browse/ABC-12", "[ABC-12] Login fails - Jira", "acme.atlassian.net",
        R"({"site":"jira","category":"planning","workspace":"acme","projectKey":"ABC",)"
        R"("item":{"type":"issue","key":"ABC-12","title":"Login fails"}})",
        "jira|acme|ABC", "ABC"},
@@ -207,8 +203,8 @@ std::vector<Case> tracker_cases() {
        R"("item":{"type":"issue","key":"ENG-42","title":"Fix login"}})",
        "linear|acme|ENG", "ENG"},
       {"linear project", "https://linear.app/acme/project/mobile-app-3f2a9c1b7d4e/overview", "", "linear.app",
-       R"({"site":"linear","category":"planning","workspace":"acme","project":"mobile app"})",
-       "linear|acme|mobile app", "mobile app"},
+       R"({"site":"linear","category":"planning","workspace":"acme","project":"mobile app"})", "linear|acme|mobile app",
+       "mobile app"},
       {"linear team", "https://linear.app/acme/team/ENG/active", "", "linear.app",
        R"({"site":"linear","category":"planning","workspace":"acme","projectKey":"ENG"})", "linear|acme|ENG", "ENG"},
       {"linear inbox", "https://linear.app/acme/inbox", "", "linear.app",
@@ -225,12 +221,11 @@ std::vector<Case> tracker_cases() {
 
 std::vector<Case> document_cases() {
   return {
-      {"notion page", "https://www.notion.so/acme/Roadmap-0123456789abcdef0123456789abcdef", "Roadmap",
-       "notion.so", R"({"site":"notion","category":"docs","workspace":"acme","item":{"type":"page","title":"Roadmap"}})",
+      {"notion page", "https://www.notion.so/acme/Roadmap-0123456789abcdef0123456789abcdef", "Roadmap", "notion.so",
+       R"({"site":"notion","category":"docs","workspace":"acme","item":{"type":"page","title":"Roadmap"}})",
        "notion|acme|", "acme"},
-      {"notion id first", "https://www.notion.so/0123456789abcdef0123456789abcdef/Notes", "Notes | Notion",
-       "notion.so", R"({"site":"notion","category":"docs","item":{"type":"page","title":"Notes"}})", "notion||",
-       "notion.so"},
+      {"notion id first", "https://www.notion.so/0123456789abcdef0123456789abcdef/Notes", "Notes | Notion", "notion.so",
+       R"({"site":"notion","category":"docs","item":{"type":"page","title":"Notes"}})", "notion||", "notion.so"},
       {"notion published", "https://acme.notion.site/Handbook-123", "Handbook", "acme.notion.site",
        R"({"site":"notion","category":"docs","workspace":"acme","item":{"type":"page","title":"Handbook"}})",
        "notion|acme|", "acme"},
@@ -254,8 +249,7 @@ std::vector<Case> document_cases() {
 
 std::vector<Case> design_cases() {
   return {
-      {"figma design", "https://www.figma.com/design/AbC123/Mobile-App?node-id=1", "Mobile App – Figma",
-       "figma.com",
+      {"figma design", "https://www.figma.com/design/AbC123/Mobile-App?node-id=1", "Mobile App – Figma", "figma.com",
        R"({"site":"figma","category":"design","project":"Mobile App","item":{"type":"design","title":"Mobile App"}})",
        "figma||Mobile App", "Mobile App"},
       {"figma board named by its address", "https://www.figma.com/board/xyz/Team-Retro", "", "figma.com",
@@ -274,8 +268,8 @@ std::vector<Case> design_cases() {
        "canva||Poster", "Poster"},
       {"canva home", "https://www.canva.com/", "Canva", "canva.com", R"({"site":"canva","category":"design"})",
        "canva||", "canva.com"},
-      {"miro board", "https://miro.com/app/board/uXj=/",
-       "Sprint retro - Online Whiteboard for Visual Collaboration", "miro.com",
+      {"miro board", "https://miro.com/app/board/uXj=/", "Sprint retro - Online Whiteboard for Visual Collaboration",
+       "miro.com",
        R"({"site":"miro","category":"design","project":"Sprint retro","item":{"type":"board","title":"Sprint retro"}})",
        "miro||Sprint retro", "Sprint retro"},
       {"miro board, short suffix", "https://miro.com/app/board/uXj=/", "Sprint retro | Miro", "miro.com",
@@ -318,8 +312,8 @@ std::vector<Case> hosting_and_chat_cases() {
        "google-meet||", "meet.google.com"},
       {"google meet titled by its code", "https://meet.google.com/abc-defg-hij", "Meet - abc-defg-hij",
        "meet.google.com",
-       R"({"site":"google-meet","category":"meeting","item":{"type":"meeting","key":"abc-defg-hij"}})",
-       "google-meet||", "meet.google.com"},
+       R"({"site":"google-meet","category":"meeting","item":{"type":"meeting","key":"abc-defg-hij"}})", "google-meet||",
+       "meet.google.com"},
       {"google meet other code", "https://meet.google.com/abcd-efg-hij", "Meet - Weekly sync", "meet.google.com",
        R"({"site":"google-meet","category":"meeting"})", "google-meet||", "meet.google.com"},
       {"teams", "https://teams.microsoft.com/v2/", "", "teams.microsoft.com",
@@ -416,8 +410,8 @@ std::vector<Case> gitlab_cases() {
       {"project without dash", "https://user:pw@gitlab.com:8443/team/app/tree?x=1#top", "", "gitlab.com",
        kGl + R"(,"workspace":"team","project":"team/app","remote":"gitlab.com/team/app"})", "gitlab|team|team/app",
        "team/app"},
-      {"group", "https://gitlab.com/groups/team", "", "gitlab.com", kGl + R"(,"workspace":"team"})",
-       "gitlab|team|", "team"},
+      {"group", "https://gitlab.com/groups/team", "", "gitlab.com", kGl + R"(,"workspace":"team"})", "gitlab|team|",
+       "team"},
       {"reserved", "https://gitlab.com/explore/projects", "", "gitlab.com", kGl + "}", "gitlab||", "gitlab.com"},
       {"owner only", "https://gitlab.com/team", "", "gitlab.com", kGl + R"(,"workspace":"team"})", "gitlab|team|",
        "team"},
@@ -431,8 +425,7 @@ std::vector<Case> frame_cases() {
   return {
       {"www and the category table", "https://www.dropbox.com/home", "", "dropbox.com", R"({"category":"docs"})",
        "dropbox.com||", "dropbox.com"},
-      {"unknown host", "https://example.org/a/b?c=d", "Anything", "example.org", "{}", "example.org||",
-       "example.org"},
+      {"unknown host", "https://example.org/a/b?c=d", "Anything", "example.org", "{}", "example.org||", "example.org"},
       {"parent domain row", "https://dash.cloudflare.com/abc", "", "dash.cloudflare.com", R"({"category":"code"})",
        "dash.cloudflare.com||", "dash.cloudflare.com"},
       {"own host row before its parent", "https://new.express.adobe.com/", "", "new.express.adobe.com",
@@ -450,19 +443,22 @@ std::vector<Case> frame_cases() {
       {"mail address", "mailto:someone@example.com", "", "", "", "", ""},
       {"long item title is clipped", "https://github.com/acme/x/issues/1", long_title + " · Issue #1 · acme/x · GitHub",
        "github.com",
-       kGh + R"(,"workspace":"acme","project":"acme/x","remote":"github.com/acme/x",)"
-             R"("item":{"type":"issue","key":"#1","title":")" +
+       kGh +
+           R"(,"workspace":"acme","project":"acme/x","remote":"github.com/acme/x",)"
+           R"("item":{"type":"issue","key":"#1","title":")" +
            std::string(299, 'a') + R"(…"}})",
        "github|acme|acme/x", "acme/x"},
       {"clip never splits a surrogate pair", "https://github.com/acme/x/issues/1",
        std::string(298, 'a') + "😀" + std::string(10, 'b'), "github.com",
-       kGh + R"(,"workspace":"acme","project":"acme/x","remote":"github.com/acme/x",)"
-             R"("item":{"type":"issue","key":"#1","title":")" +
+       kGh +
+           R"(,"workspace":"acme","project":"acme/x","remote":"github.com/acme/x",)"
+           R"("item":{"type":"issue","key":"#1","title":")" +
            std::string(298, 'a') + R"(…"}})",
        "github|acme|acme/x", "acme/x"},
       {"title at the limit is kept", "https://github.com/acme/x/issues/1", std::string(300, 'c'), "github.com",
-       kGh + R"(,"workspace":"acme","project":"acme/x","remote":"github.com/acme/x",)"
-             R"("item":{"type":"issue","key":"#1","title":")" +
+       kGh +
+           R"(,"workspace":"acme","project":"acme/x","remote":"github.com/acme/x",)"
+           R"("item":{"type":"issue","key":"#1","title":")" +
            std::string(300, 'c') + R"("}})",
        "github|acme|acme/x", "acme/x"},
       {"each field has its own limit", "https://github.com/" + long_owner + "/r", "", "github.com",
@@ -490,8 +486,8 @@ class DetectRules : public testing::Test {
   ScriptHost host_{std::string(detection_script())};
 };
 
-#define RULE_TABLE(test_name, cases)                  \
-  TEST_F(DetectRules, test_name) {                    \
+#define RULE_TABLE(test_name, cases)                     \
+  TEST_F(DetectRules, test_name) {                       \
     for (const Case& c : cases()) expect_case(host_, c); \
   }
 
@@ -508,8 +504,9 @@ RULE_TABLE(GitLab, gitlab_cases)
 RULE_TABLE(AddressesLimitsAndKeys, frame_cases)
 
 TEST(DetectRulesThread, DetectUsesTheEmbeddedScript) {
-  EXPECT_EQ(detect("https://www.dropbox.com/home", ""),
-            R"({"host":"dropbox.com","context":{"category":"docs"},"sessionKey":"dropbox.com||","label":"dropbox.com"})");
+  EXPECT_EQ(
+      detect("https://www.dropbox.com/home", ""),
+      R"({"host":"dropbox.com","context":{"category":"docs"},"sessionKey":"dropbox.com||","label":"dropbox.com"})");
   EXPECT_EQ(detect("http:///x", ""), std::nullopt);
 }
 
@@ -533,8 +530,7 @@ TEST(DetectFrame, ReaderResultsAreLimitedAndKeyed) {
        "https://a.example/",
        R"({"host":"a.example","context":{"site":"s","category":"c","item":{"type":"page"}},)"
        R"("sessionKey":"s||","label":"a.example"})"},
-      {"keys from a workspace", "() => ({ site: 'github', category: 'code', workspace: 'acme' })",
-       "https://a.example/",
+      {"keys from a workspace", "() => ({ site: 'github', category: 'code', workspace: 'acme' })", "https://a.example/",
        R"({"host":"a.example","context":{"site":"github","category":"code","workspace":"acme"},)"
        R"("sessionKey":"github|acme|","label":"acme"})"},
       {"keys from a project key", "() => ({ site: 'jira', workspace: 'acme', projectKey: 'ABC' })",
@@ -547,12 +543,13 @@ TEST(DetectFrame, ReaderResultsAreLimitedAndKeyed) {
        R"("sessionKey":"figma.com|w|","label":"w"})"},
       {"blank values are dropped", "() => ({ site: 'x', workspace: '   ', project: '' })", "https://a.example/",
        R"({"host":"a.example","context":{"site":"x"},"sessionKey":"x||","label":"a.example"})"},
-      {"site and type limits",
-       "() => ({ site: 's'.repeat(50), category: 'k', item: { type: 't'.repeat(41) } })", "https://a.example/",
+      {"site and type limits", "() => ({ site: 's'.repeat(50), category: 'k', item: { type: 't'.repeat(41) } })",
+       "https://a.example/",
        R"({"host":"a.example","context":{"site":"sssssssssssssssssssssssssssssssssssssss…","category":"k",)"
        R"("item":{"type":"ttttttttttttttttttttttttttttttttttttttt…"}},)"
        R"("sessionKey":"sssssssssssssssssssssssssssssssssssssss…||","label":"a.example"})"},
-      {"the page record", "(p) => ({ site: p.host, workspace: p.segs.join(','), project: p.title + '|' + "
+      {"the page record",
+       "(p) => ({ site: p.host, workspace: p.segs.join(','), project: p.title + '|' + "
        "p.url.searchParams.get('q') + '|' + p.url.searchParams.get('b') + '|' + p.url.searchParams.get('z') })",
        "https://WWW.A.example/x%2Fy//%zz/?q=a+b%21&b=%E0&q=2#h",
        R"({"host":"a.example","context":{"site":"a.example","workspace":"x/y,%zz","project":"|a b!|%E0|null"},)"

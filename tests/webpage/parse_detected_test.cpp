@@ -7,11 +7,11 @@ namespace webpage {
 namespace {
 
 TEST(ParseDetected, ReadsAFullAnswer) {
-  const auto d = parse_detected(
-      R"( {"host":"github.com","context":{"site":"github","category":"code","workspace":"acme",)"
-      R"("project":"acme/widgets","projectKey":"AW","remote":"github.com/acme/widgets",)"
-      R"("item":{"type":"pull_request","key":"#42","title":"Fix crash"}},)"
-      R"("sessionKey":"github|acme|acme/widgets","label":"acme/widgets"} )");
+  const auto d =
+      parse_detected(R"( {"host":"github.com","context":{"site":"github","category":"code","workspace":"acme",)"
+                     R"("project":"acme/widgets","projectKey":"AW","remote":"github.com/acme/widgets",)"
+                     R"("item":{"type":"pull_request","key":"#42","title":"Fix crash"}},)"
+                     R"("sessionKey":"github|acme|acme/widgets","label":"acme/widgets"} )");
   ASSERT_TRUE(d.has_value()) << d.error().message;
   Detected want;
   want.host = "github.com";
@@ -28,9 +28,9 @@ TEST(ParseDetected, ReadsAFullAnswer) {
 }
 
 TEST(ParseDetected, EmptyContextAndExtraKeys) {
-  const auto d = parse_detected(
-      R"({"extra":[{"a":null}],"host":"example.com","context":{"other":1},"sessionKey":"example.com||",)"
-      R"("label":"example.com","more":"x"})");
+  const auto d =
+      parse_detected(R"({"extra":[{"a":null}],"host":"example.com","context":{"other":1},"sessionKey":"example.com||",)"
+                     R"("label":"example.com","more":"x"})");
   ASSERT_TRUE(d.has_value()) << d.error().message;
   EXPECT_EQ(d->host, "example.com");
   EXPECT_EQ(d->context, WebContext{});
@@ -50,13 +50,13 @@ TEST(ParseDetected, ContextFollowsWebContextRules) {
 
 TEST(ParseDetected, Rejects) {
   const char* bad[] = {
-      R"({"host":"h","context":{},"sessionKey":"k"})",                              // no label
-      R"({"host":1,"context":{},"sessionKey":"k","label":"l"})",                    // host a number
-      R"({"host":"h","host":"h","context":{},"sessionKey":"k","label":"l"})",       // host twice
-      R"({"host":"h","context":null,"sessionKey":"k","label":"l"})",                // context null
-      R"({"host":"h","context":[],"sessionKey":"k","label":"l"})",                  // context an array
-      R"({"host":"h","context":{"site":1},"sessionKey":"k","label":"l"})",          // site a number
-      R"({"host":"h","context":{"url":null},"sessionKey":"k","label":"l"})",        // url null
+      R"({"host":"h","context":{},"sessionKey":"k"})",                                // no label
+      R"({"host":1,"context":{},"sessionKey":"k","label":"l"})",                      // host a number
+      R"({"host":"h","host":"h","context":{},"sessionKey":"k","label":"l"})",         // host twice
+      R"({"host":"h","context":null,"sessionKey":"k","label":"l"})",                  // context null
+      R"({"host":"h","context":[],"sessionKey":"k","label":"l"})",                    // context an array
+      R"({"host":"h","context":{"site":1},"sessionKey":"k","label":"l"})",            // site a number
+      R"({"host":"h","context":{"url":null},"sessionKey":"k","label":"l"})",          // url null
       R"({"host":"h","context":{"item":{"key":"1"}},"sessionKey":"k","label":"l"})",  // item without type
       R"({"host":"h","context":{"site":"a","site":"a"},"sessionKey":"k","label":"l"})",
       R"({"host":"h","context":{},"sessionKey":null,"label":"l"})",

@@ -108,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoAnswerCase{"ReturnsObject", R"(function vemloDetect(u) { return u === "fine" ? "ok" : { a: 1 }; })"},
         NoAnswerCase{"ReturnsStringObject",
                      R"(function vemloDetect(u) { return u === "fine" ? "ok" : new String("x"); })"},
-        NoAnswerCase{"ReturnsLoneSurrogate",
-                     R"(function vemloDetect(u) { return u === "fine" ? "ok" : "a\ud83d"; })"},
+        NoAnswerCase{"ReturnsLoneSurrogate", R"(function vemloDetect(u) { return u === "fine" ? "ok" : "a\ud83d"; })"},
         NoAnswerCase{"Throws", R"(function vemloDetect(u) { if (u === "fine") return "ok"; throw new Error("x"); })"},
         NoAnswerCase{"ThrowsNull", R"(function vemloDetect(u) { if (u === "fine") return "ok"; throw null; })"},
         NoAnswerCase{"RecursesWithoutEnd",
@@ -133,7 +132,8 @@ TEST(ScriptHost, ArgumentsArriveAsStrings) {
   ScriptHost host(R"(function vemloDetect(u, t) { return typeof u + "," + typeof t + "," + t.length + "," + t; })");
   EXPECT_EQ(host.detect("https://a.com/", ""), "string,string,0,");
   // UTF-8 in, UTF-16 length inside, UTF-8 out.
-  EXPECT_EQ(host.detect("https://a.com/", "caf\xc3\xa9 \xf0\x9f\x98\x80"), "string,string,7,caf\xc3\xa9 \xf0\x9f\x98\x80");
+  EXPECT_EQ(host.detect("https://a.com/", "caf\xc3\xa9 \xf0\x9f\x98\x80"),
+            "string,string,7,caf\xc3\xa9 \xf0\x9f\x98\x80");
 }
 
 TEST(ScriptHost, EmbeddedScriptIsPlainAscii) {

@@ -151,7 +151,8 @@ std::string unknown_variant(std::string_view tag) {
 std::string_view action_tag(const Action& action) { return kActionTags[action.value.index()]; }
 
 std::expected<Action, std::string> read_action(const Value& value) {
-  if (!value.IsObject()) return std::unexpected(std::string(kEnum) + ": invalid type: " + describe(value) + ", expected an object");
+  if (!value.IsObject())
+    return std::unexpected(std::string(kEnum) + ": invalid type: " + describe(value) + ", expected an object");
   const Value* tag = nullptr;
   for (auto m = value.MemberBegin(); m != value.MemberEnd(); ++m) {
     if (json::as_view(m->name) != "type") continue;

@@ -20,11 +20,21 @@ struct RuleTarget {
 };
 
 struct Action {
-  struct Connect { bool operator==(const Connect&) const = default; };
-  struct CancelPairing { bool operator==(const CancelPairing&) const = default; };
-  struct OpenPairing { bool operator==(const OpenPairing&) const = default; };
-  struct Disconnect { bool operator==(const Disconnect&) const = default; };
-  struct SyncNow { bool operator==(const SyncNow&) const = default; };
+  struct Connect {
+    bool operator==(const Connect&) const = default;
+  };
+  struct CancelPairing {
+    bool operator==(const CancelPairing&) const = default;
+  };
+  struct OpenPairing {
+    bool operator==(const OpenPairing&) const = default;
+  };
+  struct Disconnect {
+    bool operator==(const Disconnect&) const = default;
+  };
+  struct SyncNow {
+    bool operator==(const SyncNow&) const = default;
+  };
   struct SetPaused {
     bool paused = false;
     bool operator==(const SetPaused&) const = default;
@@ -42,23 +52,33 @@ struct Action {
     bool enabled = false;
     bool operator==(const SetBeta&) const = default;
   };
-  struct CheckUpdates { bool operator==(const CheckUpdates&) const = default; };
+  struct CheckUpdates {
+    bool operator==(const CheckUpdates&) const = default;
+  };
   struct SetAgentContext {
     bool enabled = false;
     bool operator==(const SetAgentContext&) const = default;
   };
-  struct RequestAccessibility { bool operator==(const RequestAccessibility&) const = default; };
+  struct RequestAccessibility {
+    bool operator==(const RequestAccessibility&) const = default;
+  };
   struct RequestBrowserAccess {
     std::string bundleId;
     bool operator==(const RequestBrowserAccess&) const = default;
   };
-  struct OpenVemlo { bool operator==(const OpenVemlo&) const = default; };
+  struct OpenVemlo {
+    bool operator==(const OpenVemlo&) const = default;
+  };
   struct OpenToday {
     std::string day;
     bool operator==(const OpenToday&) const = default;
   };
-  struct ClearHistory { bool operator==(const ClearHistory&) const = default; };
-  struct LoadProjects { bool operator==(const LoadProjects&) const = default; };
+  struct ClearHistory {
+    bool operator==(const ClearHistory&) const = default;
+  };
+  struct LoadProjects {
+    bool operator==(const LoadProjects&) const = default;
+  };
   struct AssignProject {
     std::string projectId;
     std::vector<RuleTarget> targets;
@@ -76,10 +96,10 @@ struct Action {
 
 // The wire tags, in the order of Action::Variant's alternatives.
 inline constexpr std::array<std::string_view, 18> kActionTags = {
-    "connect",       "cancel-pairing",        "open-pairing",           "disconnect",     "sync-now",
-    "set-paused",    "set-private-app",       "set-launch-at-login",    "set-beta",       "check-updates",
+    "connect",           "cancel-pairing",        "open-pairing",           "disconnect", "sync-now",
+    "set-paused",        "set-private-app",       "set-launch-at-login",    "set-beta",   "check-updates",
     "set-agent-context", "request-accessibility", "request-browser-access", "open-vemlo", "open-today",
-    "clear-history", "load-projects",         "assign-project",
+    "clear-history",     "load-projects",         "assign-project",
 };
 static_assert(kActionTags.size() == std::variant_size_v<Action::Variant>);
 

@@ -115,9 +115,8 @@ void clear_history(const Shared& shared) {
 }
 
 void request_browser_access(const Shared& shared, std::string bundle_id) {
-  spawn_detached([shared, bundle_id = std::move(bundle_id)]() mutable {
-    record_browser_access(shared, std::move(bundle_id));
-  });
+  spawn_detached(
+      [shared, bundle_id = std::move(bundle_id)]() mutable { record_browser_access(shared, std::move(bundle_id)); });
 }
 
 // Only while linked: without a token the server answers 401, which would
@@ -166,7 +165,8 @@ std::string web_base_url(const Shared& shared) {
 }
 
 void record_browser_access(Shared shared, std::string bundle_id) {
-  const BrowserAccess access = catalog::is_supported_browser(bundle_id) ? BrowserAccess::granted : BrowserAccess::unsupported;
+  const BrowserAccess access =
+      catalog::is_supported_browser(bundle_id) ? BrowserAccess::granted : BrowserAccess::unsupported;
   auto g = shared.lock();
   g->set_browser_access(bundle_id, access);
   shared.emit_if_changed(std::move(g));

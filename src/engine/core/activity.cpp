@@ -85,7 +85,8 @@ void record_activity(Engine& e, Activity a, std::int64_t now) {
   }
   if (try_resume) {
     if (recent && recent->subject == a.subject && now >= recent->endedAt &&
-        store::sat_sub(now, recent->endedAt) <= rules.resume_ms && store::sat_sub(now, recent->startedAt) <= limits::kMaxSpanMs) {
+        store::sat_sub(now, recent->endedAt) <= rules.resume_ms &&
+        store::sat_sub(now, recent->startedAt) <= limits::kMaxSpanMs) {
       running = std::move(recent);
       recent.reset();
       extend(*running, a, is_private, now);
@@ -101,7 +102,8 @@ void record_activity(Engine& e, Activity a, std::int64_t now) {
 
   std::vector<Session> changed_sessions;
   const bool visible_after = visible(running);
-  if (visible_after) changed_sessions = sessions::add_span(e.sessions, *running, store::session_gap(e.settings), e.ports.new_id);
+  if (visible_after)
+    changed_sessions = sessions::add_span(e.sessions, *running, store::session_gap(e.settings), e.ports.new_id);
   store::queue_sessions(e, std::move(changed_sessions));
 
   const std::optional<std::string> id_after = running ? std::optional(running->id) : std::nullopt;

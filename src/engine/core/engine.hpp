@@ -44,13 +44,13 @@ struct Engine : State {
   // ---- files and the day cache
   std::filesystem::path data_dir;
   std::filesystem::path history_dir;
-  std::vector<Session> outbox;                       // waiting for upload, oldest first
-  std::map<std::string, std::vector<Span>> days;     // day key -> spans started that day
-  std::set<std::string> dirty_days;                  // day files to write at the next save
+  std::vector<Session> outbox;                    // waiting for upload, oldest first
+  std::map<std::string, std::vector<Span>> days;  // day key -> spans started that day
+  std::set<std::string> dirty_days;               // day files to write at the next save
   bool state_dirty = false;
   bool outbox_dirty = false;
-  bool push_soon = false;                            // an early upload was asked for ...
-  std::int64_t push_soon_at = 0;                     // ... not before this time
+  bool push_soon = false;         // an early upload was asked for ...
+  std::int64_t push_soon_at = 0;  // ... not before this time
 
   // ---- projects (none until the account's projects were asked for)
   std::optional<ProjectsView> projects;
@@ -69,7 +69,7 @@ struct Engine : State {
 
   // ---- observation
   std::optional<observe::Observation> last_observation;  // none before the first tick
-  std::int64_t last_save_at = 0;  // the tick's last periodic save
+  std::int64_t last_save_at = 0;                         // the tick's last periodic save
   std::map<std::string, BrowserAccess> browser_access;
   bool away = false;        // the last tick found the user idle without a meeting
   bool own_window = false;  // the last tick found one of our own windows in front

@@ -6,8 +6,6 @@
 
 namespace engine {
 
-Ports system_ports() {
-  return Ports{.now = now_ms, .new_id = ids::new_uuid, .detect_page = webpage::detect};
-}
+Ports system_ports() { return Ports{.now = now_ms, .new_id = ids::new_uuid, .detect_page = webpage::detect}; }
 
 }  // namespace engine

@@ -43,7 +43,8 @@ std::vector<BrowserEntry> browsers(const Engine& e, const std::vector<KnownApp>&
   std::map<std::string, BrowserEntry> by_id;
   for (const auto& a : apps) {
     if (catalog::lookup_known_app(a.bundleId).kind != catalog::AppKind::browser) continue;
-    BrowserAccess access = catalog::is_supported_browser(a.bundleId) ? BrowserAccess::granted : BrowserAccess::unsupported;
+    BrowserAccess access =
+        catalog::is_supported_browser(a.bundleId) ? BrowserAccess::granted : BrowserAccess::unsupported;
     if (auto stored = e.browser_access.find(a.bundleId); stored != e.browser_access.end()) access = stored->second;
     by_id.insert_or_assign(a.bundleId, BrowserEntry{a.bundleId, a.app, access});
   }

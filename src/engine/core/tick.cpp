@@ -140,8 +140,8 @@ void active_path(Engine& e, const observe::Observation& obs, std::int64_t now) {
   a.bundleId = *identifier;
   a.title = obs.title ? text::normalize(*obs.title) : std::nullopt;
   if (info.category) a.context.category = std::string(*info.category);
-  const bool meeting = obs.mic_in_use && info.meeting &&
-                       (info.category == "meeting" || (a.title && has_meeting_word(*a.title)));
+  const bool meeting =
+      obs.mic_in_use && info.meeting && (info.category == "meeting" || (a.title && has_meeting_word(*a.title)));
   if (meeting) a.context.category = "meeting";
   a.subject = activity_key(*identifier, meeting);
   a.kind = meeting ? SpanKind::meeting : SpanKind::app;
@@ -208,8 +208,8 @@ bool is_private_host(std::string_view host, const std::vector<std::string>& priv
     while (domain.starts_with("*.")) domain.erase(0, 2);
     while (domain.starts_with(".")) domain.erase(0, 1);
     if (domain.empty()) continue;
-    if (key == domain || (key.size() > domain.size() && key.ends_with(domain) &&
-                          key[key.size() - domain.size() - 1] == '.'))
+    if (key == domain ||
+        (key.size() > domain.size() && key.ends_with(domain) && key[key.size() - domain.size() - 1] == '.'))
       return true;
   }
   return false;
@@ -247,9 +247,8 @@ void tick_locked(const Shared& shared, Guard guard, const observe::Observation& 
   }
 
   const auto& candidate = obs.exe ? obs.exe : obs.app;
-  const bool own = candidate && std::any_of(e.own_names.begin(), e.own_names.end(), [&](const std::string& n) {
-                     return text::iequals_ascii(*candidate, n);
-                   });
+  const bool own = candidate && std::any_of(e.own_names.begin(), e.own_names.end(),
+                                            [&](const std::string& n) { return text::iequals_ascii(*candidate, n); });
   if (own != e.own_window) {
     e.own_window = own;
     e.changed = true;

@@ -24,8 +24,8 @@ inline std::int64_t after_seconds(std::int64_t now, std::uint64_t seconds) {
 // When the upload after one that starts now is due.
 inline std::int64_t next_flush(const std::optional<TrackerSettings>& settings, std::int64_t now) {
   if (!settings) return after(now, kDefaultFlushMs);
-  return after_seconds(now, settings->flushIntervalSeconds < kMinFlushSeconds ? kMinFlushSeconds
-                                                                              : settings->flushIntervalSeconds);
+  return after_seconds(
+      now, settings->flushIntervalSeconds < kMinFlushSeconds ? kMinFlushSeconds : settings->flushIntervalSeconds);
 }
 
 }  // namespace engine

@@ -104,11 +104,8 @@ void push_activity(const Shared& shared) {
       if (outcome.sent != Sent::answered) break;
     }
     switch (outcome.sent) {
-      case Sent::link_changed:
-        return;
-      case Sent::failed:
-        record_for_link(shared, *outcome.error, token);
-        return;
+      case Sent::link_changed: return;
+      case Sent::failed: record_for_link(shared, *outcome.error, token); return;
       case Sent::refused:
         if (!shrink(limits, pass.sent.size())) {
           skip_note = std::string(kSkipMessagePrefix) + outcome.error->message;
@@ -116,20 +113,20 @@ void push_activity(const Shared& shared) {
           limits = PushLimits{};
         }
         continue;
-      case Sent::answered:
-        break;
+      case Sent::answered: break;
     }
     if (!apply_push_result(shared, pass.sent, answers.in_future_ids, answers.refused_ids, skip_note, token)) return;
     if (pass.sent.size() >= pass.outbox_len) return;
     // Everything put off for the clock: another pass would send the same again.
-    const bool all_put_off = std::ranges::all_of(pass.sent, [&](const Session& s) { return answers.in_future_ids.contains(s.id); });
+    const bool all_put_off =
+        std::ranges::all_of(pass.sent, [&](const Session& s) { return answers.in_future_ids.contains(s.id); });
     if (all_put_off) return;
   }
 }
 
-bool apply_push_result(const Shared& shared, const std::vector<Session>& sent, const std::set<std::string>& in_future_ids,
-                       const std::set<std::string>& refused_ids, const std::optional<std::string>& note,
-                       const std::optional<std::string>& token) {
+bool apply_push_result(const Shared& shared, const std::vector<Session>& sent,
+                       const std::set<std::string>& in_future_ids, const std::set<std::string>& refused_ids,
+                       const std::optional<std::string>& note, const std::optional<std::string>& token) {
   auto g = shared.lock();
   if (g->device_token != token) {
     shared.emit_if_changed(std::move(g));

@@ -25,8 +25,8 @@ void push_activity(const Shared& shared);
 // notifies. `token` is the device token the pass was sent with: when the
 // device has another one now (or none), the answer belongs to an older link
 // and nothing is applied; false then.
-bool apply_push_result(const Shared& shared, const std::vector<Session>& sent, const std::set<std::string>& in_future_ids,
-                       const std::set<std::string>& refused_ids, const std::optional<std::string>& note,
-                       const std::optional<std::string>& token);
+bool apply_push_result(const Shared& shared, const std::vector<Session>& sent,
+                       const std::set<std::string>& in_future_ids, const std::set<std::string>& refused_ids,
+                       const std::optional<std::string>& note, const std::optional<std::string>& token);
 
 }  // namespace engine

@@ -84,7 +84,8 @@ uia::IUIAutomationElement* AddressBarState::find_edit(HWND window) {
   edit.vt = VT_I4;
   edit.lVal = uia::UIA_EditControlTypeId;
   uia::IUIAutomationCondition* raw_condition = nullptr;
-  const HRESULT condition_hr = automation_->CreatePropertyCondition(uia::UIA_ControlTypePropertyId, edit, &raw_condition);
+  const HRESULT condition_hr =
+      automation_->CreatePropertyCondition(uia::UIA_ControlTypePropertyId, edit, &raw_condition);
   VariantClear(&edit);
   const auto condition = win::adopt(raw_condition);
   if (FAILED(condition_hr) || !condition) return nullptr;

@@ -49,9 +49,9 @@ inline constexpr int kMaxFieldDepth = 64;
 // blank, the last address read from that window stands in.
 class AddressBarState {
  public:
-  explicit AddressBarState(AutomationFactory create = create_system_automation,
-                           WindowCheck answers = [](HWND window) { return window_answers(window); },
-                           TickClock now = GetTickCount64);
+  explicit AddressBarState(
+      AutomationFactory create = create_system_automation,
+      WindowCheck answers = [](HWND window) { return window_answers(window); }, TickClock now = GetTickCount64);
   ~AddressBarState();
   AddressBarState(const AddressBarState&) = delete;
   AddressBarState& operator=(const AddressBarState&) = delete;

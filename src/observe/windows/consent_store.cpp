@@ -47,7 +47,8 @@ std::expected<std::uint64_t, LONG> read_qword(HKEY key, const wchar_t* value_nam
       continue;
     }
     if (rc != ERROR_SUCCESS) return std::unexpected(rc);
-    if (type != REG_QWORD || size != sizeof(std::uint64_t)) return std::unexpected(static_cast<LONG>(ERROR_INVALID_DATATYPE));
+    if (type != REG_QWORD || size != sizeof(std::uint64_t))
+      return std::unexpected(static_cast<LONG>(ERROR_INVALID_DATATYPE));
     std::uint64_t value = 0;
     std::memcpy(&value, buffer.data(), sizeof value);
     return value;

@@ -53,9 +53,7 @@ struct IUIAutomationElement : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE FindFirstBuildCache(int, IUIAutomationCondition*, void*, IUIAutomationElement**) {
     return E_NOTIMPL;
   }
-  virtual HRESULT STDMETHODCALLTYPE FindAllBuildCache(int, IUIAutomationCondition*, void*, void**) {
-    return E_NOTIMPL;
-  }
+  virtual HRESULT STDMETHODCALLTYPE FindAllBuildCache(int, IUIAutomationCondition*, void*, void**) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE BuildUpdatedCache(void*, IUIAutomationElement**) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE GetCurrentPropertyValue(int, VARIANT*) { return E_NOTIMPL; }
   virtual HRESULT STDMETHODCALLTYPE GetCurrentPropertyValueEx(int, BOOL, VARIANT*) { return E_NOTIMPL; }

@@ -14,12 +14,15 @@ class Timer final : public ReleaseTimer {
     due_ = std::move(due);
     // Whole seconds, so the wake-up joins the loop's others.
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(delay).count();
-    source_ = g_timeout_add_seconds(static_cast<guint>(seconds), +[](gpointer data) -> gboolean {
-      auto* self = static_cast<Timer*>(data);
-      self->source_ = 0;
-      self->due_();
-      return G_SOURCE_REMOVE;
-    }, this);
+    source_ = g_timeout_add_seconds(
+        static_cast<guint>(seconds),
+        +[](gpointer data) -> gboolean {
+          auto* self = static_cast<Timer*>(data);
+          self->source_ = 0;
+          self->due_();
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   void stop() override {
     if (source_) g_source_remove(source_);

@@ -13,9 +13,7 @@ PageRecovery::PageRecovery(Web& web, MainWindow& window, std::function<GtkWidget
 
 void PageRecovery::gone() {
   switch (rule_.failed(shell::PageRecovery::Clock::now())) {
-    case shell::PageRecovery::Step::restart:
-      web_.reload();
-      break;
+    case shell::PageRecovery::Step::restart: web_.reload(); break;
     case shell::PageRecovery::Step::give_up:
       // The view and its context go, as at a rest. A WebDriver session
       // holds its view: that stays, as the engine left it.

@@ -47,7 +47,7 @@ int start(Program& p) {
   };
   p.window = std::make_unique<gtk::MainWindow>(p.application, app.context().window, p.web->create_view(close_window));
   p.recovery = std::make_unique<gtk::PageRecovery>(*p.web, *p.window,
-                                                    [&p, close_window] { return p.web->create_view(close_window); });
+                                                   [&p, close_window] { return p.web->create_view(close_window); });
   p.minimized = std::make_unique<gtk::MinimizedRelease>(
       p.window->widget(), [&p] { p.web->release_view(); }, [&p] { p.recovery->restore(); });
   p.platform->attach(p.web.get(), p.window.get());
@@ -98,10 +98,13 @@ int run(int argc, char** argv) {
   // The session's end (SIGTERM, SIGINT, SIGHUP) goes through the normal exit,
   // so the running span is ended and saved as on a quit from the tray.
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(sig, +[](gpointer) -> gboolean {
-      g_application_quit(G_APPLICATION(p.application));
-      return G_SOURCE_CONTINUE;
-    }, nullptr);
+    g_unix_signal_add(
+        sig,
+        +[](gpointer) -> gboolean {
+          g_application_quit(G_APPLICATION(p.application));
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
   }
   const int status = g_application_run(G_APPLICATION(p.application), argc, argv);
   // Worker threads are never joined: the process ends under them.

@@ -40,7 +40,8 @@ struct TrayIndicatorClass {
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GtkStatusIcon is the XEmbed icon's only form in GTK 3
 
-void pop_up_menu(GtkStatusIcon* icon, gpointer indicator) {
+    void
+    pop_up_menu(GtkStatusIcon* icon, gpointer indicator) {
   GtkMenu* menu = app_indicator_get_menu(APP_INDICATOR(indicator));
   if (!menu) return;
   gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, 1, gtk_get_current_event_time());
@@ -58,13 +59,10 @@ GtkStatusIcon* xembed_icon(AppIndicator* indicator) {
   if (const char* title = app_indicator_get_title(indicator)) gtk_status_icon_set_title(icon, title);
   follow_status(indicator, nullptr, icon);
   // The library's own unfallback hides and releases the icon; these go with it.
-  g_signal_connect_object(indicator, APP_INDICATOR_SIGNAL_NEW_STATUS, G_CALLBACK(follow_status), icon,
-                          GConnectFlags{});
+  g_signal_connect_object(indicator, APP_INDICATOR_SIGNAL_NEW_STATUS, G_CALLBACK(follow_status), icon, GConnectFlags{});
   g_signal_connect(icon, "activate", G_CALLBACK(pop_up_menu), indicator);
-  g_signal_connect(icon, "popup-menu", G_CALLBACK(+[](GtkStatusIcon* i, guint, guint, gpointer data) {
-                     pop_up_menu(i, data);
-                   }),
-                   indicator);
+  g_signal_connect(icon, "popup-menu",
+                   G_CALLBACK(+[](GtkStatusIcon* i, guint, guint, gpointer data) { pop_up_menu(i, data); }), indicator);
   return icon;
 }
 

@@ -113,13 +113,11 @@ struct Web::Impl {
     // The message does not say which document sent it; the view's own
     // address does, and the view never leaves the page (on_decide_policy).
     const char* at = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
-    auto pending = std::make_shared<PendingReply>(
-        PendingReply{webkit_script_message_reply_ref(reply),
-                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+    auto pending = std::make_shared<PendingReply>(PendingReply{
+        webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
     const bool answered = handle_page_message(
-        self->app, at ? at : "", text_of(message), self->start_drag, [pending](std::string text) {
-          on_main_loop([pending, text = std::move(text)] { pending->answer(text); });
-        });
+        self->app, at ? at : "", text_of(message), self->start_drag,
+        [pending](std::string text) { on_main_loop([pending, text = std::move(text)] { pending->answer(text); }); });
     // Unanswered, the promise of WebKit's postMessage would settle with nothing.
     if (!answered) pending->refuse(kNotThePage);
     return TRUE;
@@ -137,16 +135,12 @@ struct Web::Impl {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string address = uri ? uri : "";
     switch (decide_navigation(address, new_window)) {
-      case Navigation::allow:
-        webkit_policy_decision_use(decision);
-        break;
+      case Navigation::allow: webkit_policy_decision_use(decision); break;
       case Navigation::open_in_browser:
         webkit_policy_decision_ignore(decision);
         self->app.platform().open_url(address);
         break;
-      case Navigation::refuse:
-        webkit_policy_decision_ignore(decision);
-        break;
+      case Navigation::refuse: webkit_policy_decision_ignore(decision); break;
     }
     return TRUE;
   }
@@ -156,15 +150,16 @@ struct Web::Impl {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     // Not from inside the view's own signal: what follows may load the view
     // again or destroy it.
-    g_idle_add(+[](gpointer d) -> gboolean {
-      auto* self = static_cast<Impl*>(d);
-      if (self->process_gone) self->process_gone();
-      return G_SOURCE_REMOVE;
-    }, data);
+    g_idle_add(
+        +[](gpointer d) -> gboolean {
+          auto* self = static_cast<Impl*>(d);
+          if (self->process_gone) self->process_gone();
+          return G_SOURCE_REMOVE;
+        },
+        data);
   }
 
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                  gpointer) {
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return keep_text_editing(menu) ? FALSE : TRUE;
   }
 
@@ -184,11 +179,10 @@ struct Web::Impl {
       webkit_application_info_set_version(info, v->major, v->minor, v->patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view",
-                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
-                       return static_cast<Impl*>(d)->view;
-                     }),
-                     self);
+    g_signal_connect(
+        session, "create-web-view",
+        G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* { return static_cast<Impl*>(d)->view; }),
+        self);
   }
 };
 
@@ -237,9 +231,9 @@ GtkWidget* Web::create_view(std::function<void()> close_window) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
-                                            "user-content-manager", impl_->content, "settings", settings,
-                                            "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context, "user-content-manager",
+                                            impl_->content, "settings", settings, "is-controlled-by-automation",
+                                            automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   const auto rgb = impl_->app.context().window.background_rgb;
   const GdkRGBA ground{((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, 1.0};
@@ -277,11 +271,14 @@ bool Web::release_view() {
   impl_->content = nullptr;
   g_object_unref(impl_->context);
   impl_->context = nullptr;
-  impl_->page_out = g_timeout_add_seconds(kPageOutDelaySeconds, +[](gpointer data) -> gboolean {
-    static_cast<Impl*>(data)->page_out = 0;
-    page_out_engine();
-    return G_SOURCE_REMOVE;
-  }, impl_);
+  impl_->page_out = g_timeout_add_seconds(
+      kPageOutDelaySeconds,
+      +[](gpointer data) -> gboolean {
+        static_cast<Impl*>(data)->page_out = 0;
+        page_out_engine();
+        return G_SOURCE_REMOVE;
+      },
+      impl_);
   return true;
 }
 
@@ -299,8 +296,8 @@ bool Web::reload() {
 void Web::emit(std::string_view event, std::string_view payload_json) {
   if (!impl_->view) return;
   const std::string script = delivery_script(event_message(event, payload_json));
-  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 }  // namespace shell::gtk

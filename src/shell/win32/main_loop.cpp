@@ -45,8 +45,8 @@ bool start_main_loop(std::string_view identifier) {
   if (!RegisterClassExW(&wc)) return false;
   loop.thread = GetCurrentThreadId();
   // Never shown: no WS_VISIBLE, and a tool window keeps it off the taskbar.
-  loop.window = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), class_name.c_str(), WS_POPUP, 0, 0, 0, 0,
-                                nullptr, nullptr, wc.hInstance, nullptr);
+  loop.window = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), class_name.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, wc.hInstance, nullptr);
   return loop.window != nullptr;
 }
 

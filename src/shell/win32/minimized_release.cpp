@@ -39,11 +39,12 @@ class WindowTimer final : public ReleaseTimer {
   std::function<void()> due_;
 };
 
-MinimizedRelease::MinimizedRelease(HWND window, std::function<void()> release, std::function<void()> restore, std::chrono::milliseconds delay)
+MinimizedRelease::MinimizedRelease(HWND window, std::function<void()> release, std::function<void()> restore,
+                                   std::chrono::milliseconds delay)
     : MinimizedRelease(std::make_unique<WindowTimer>(window), std::move(release), std::move(restore), delay) {}
 
-MinimizedRelease::MinimizedRelease(std::unique_ptr<WindowTimer> timer, std::function<void()> release, std::function<void()> restore,
-           std::chrono::milliseconds delay)
+MinimizedRelease::MinimizedRelease(std::unique_ptr<WindowTimer> timer, std::function<void()> release,
+                                   std::function<void()> restore, std::chrono::milliseconds delay)
     : timer_(timer.get()), minimized_(std::move(timer), std::move(release), std::move(restore), delay) {}
 
 std::optional<LRESULT> MinimizedRelease::handle(UINT message, WPARAM wparam, LPARAM) {
@@ -58,8 +59,7 @@ std::optional<LRESULT> MinimizedRelease::handle(UINT message, WPARAM wparam, LPA
     case WM_TIMER:
       if (timer_->fire(wparam)) return 0;
       return std::nullopt;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

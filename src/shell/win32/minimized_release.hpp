@@ -19,7 +19,7 @@ class WindowTimer;
 class MinimizedRelease {
  public:
   MinimizedRelease(HWND window, std::function<void()> release, std::function<void()> restore,
-       std::chrono::milliseconds delay = kReleaseDelay);
+                   std::chrono::milliseconds delay = kReleaseDelay);
 
   // Every message of the window; a value when it was the rest's own (its
   // timer), which then goes no further.
@@ -27,7 +27,7 @@ class MinimizedRelease {
 
  private:
   MinimizedRelease(std::unique_ptr<WindowTimer> timer, std::function<void()> release, std::function<void()> restore,
-       std::chrono::milliseconds delay);
+                   std::chrono::milliseconds delay);
 
   WindowTimer* timer_;  // owned by minimized_
   shell::MinimizedRelease minimized_;

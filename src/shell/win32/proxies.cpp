@@ -163,8 +163,8 @@ std::expected<net::Route, std::string> DesktopProxies::route(const std::string& 
   if (!WinHttpGetIEProxyConfigForCurrentUser(&settings.config)) {
     // No settings for this user: straight to the server.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return net::Route{};
-    return std::unexpected("the proxy settings of Windows cannot be read (error " +
-                           std::to_string(GetLastError()) + ")");
+    return std::unexpected("the proxy settings of Windows cannot be read (error " + std::to_string(GetLastError()) +
+                           ")");
   }
   const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& c = settings.config;
   if ((c.fAutoDetect || c.lpszAutoConfigUrl) && session_) {

@@ -60,8 +60,8 @@ int hand_over(const std::string& identifier, const std::vector<std::string>& arg
   for (DWORD waited = 0; waited < kHandOverWaitMs; waited += kHandOverStepMs) {
     if (HWND first = FindWindowW(window_class.c_str(), nullptr)) {
       DWORD_PTR result = 0;
-      if (SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                              kHandOverWaitMs, &result)) {
+      if (SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kHandOverWaitMs,
+                              &result)) {
         return 0;
       }
     }
@@ -89,15 +89,13 @@ std::optional<LRESULT> program_message(Program& p, UINT message, WPARAM wparam, 
       if (p.assembly && p.assembly->set_up) on_second_instance(*p.assembly->app);
       return TRUE;
     }
-    case WM_QUERYENDSESSION:
-      return TRUE;
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       // The session ends: the running span is ended and saved as on a quit;
       // the system may end the process at any moment after this returns.
       if (wparam) finish(p, 0);
       return 0;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -136,9 +134,8 @@ int run() {
   p.platform = std::make_unique<win32::Win32Platform>(context.product_name);
   p.assembly =
       std::make_unique<Assembly>(std::move(context), *p.platform, p.dialogs, win32::system_proxies(), std::move(args));
-  win32::on_message([](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
-    return program_message(p, message, wparam, lparam);
-  });
+  win32::on_message(
+      [](HWND, UINT message, WPARAM wparam, LPARAM lparam) { return program_message(p, message, wparam, lparam); });
   win32::on_message([](HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return p.platform->handle(window, message, wparam, lparam);
   });

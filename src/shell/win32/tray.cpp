@@ -148,8 +148,7 @@ std::optional<LRESULT> Tray::handle(HWND, UINT message, WPARAM wparam, LPARAM lp
       open_menu(at);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -42,24 +42,22 @@ constexpr std::string_view kWhileOpen =
 std::string runtime_notice(const RuntimeTrouble& trouble) {
   std::string text(kThroughRuntime);
   switch (trouble.kind) {
-    case RuntimeTrouble::Kind::missing:
-      text += ", which is not installed on this computer.";
-      break;
+    case RuntimeTrouble::Kind::missing: text += ", which is not installed on this computer."; break;
     case RuntimeTrouble::Kind::too_old:
       text += ". The one on this computer, version " + win::narrow(trouble.version) +
               ", is too old: vemlo Desktop needs version " + std::to_string(kOldestRuntime) + " or newer.";
       break;
     case RuntimeTrouble::Kind::failed:
-      text += ", which is installed on this computer but did not start. Opening the window again from the "
-              "tray's \"" + std::string(kOpenWindowItem) + "\" tries once more.";
+      text +=
+          ", which is installed on this computer but did not start. Opening the window again from the "
+          "tray's \"" +
+          std::string(kOpenWindowItem) + "\" tries once more.";
       break;
   }
   return text + std::string(kWhileOpen);
 }
 
-std::string page_lost_notice() {
-  return shell::page_given_up_notice() + " Closing this window quits vemlo Desktop.";
-}
+std::string page_lost_notice() { return shell::page_given_up_notice() + " Closing this window quits vemlo Desktop."; }
 
 Web::Web(App& app, std::function<void(const std::string&)> open_url, std::chrono::milliseconds release_delay)
     : app_(app),
@@ -74,17 +72,18 @@ void Web::create_view(HWND parent) {
   ground_.reset(CreateSolidBrush(colour_of(app_.context().window.background_rgb)));
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // The notice waits hidden until the page turns out to be unavailable.
-  text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0, parent, nullptr,
-                          instance, nullptr);
-  button_ = CreateWindowExW(0, L"BUTTON", win::widen(kRuntimeButton).c_str(),
-                            WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
+  text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0, parent, nullptr, instance,
+                          nullptr);
+  button_ =
+      CreateWindowExW(0, L"BUTTON", win::widen(kRuntimeButton).c_str(), WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0,
+                      0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
   dpi_ = GetDpiForWindow(parent);
   set_fonts();
   RECT client{};
   GetClientRect(parent, &client);
   resize(client.right - client.left, client.bottom - client.top);
-  minimized_ = std::make_unique<MinimizedRelease>(parent, [this] { release_page(); }, [this] { restore_page(); }, release_delay_);
+  minimized_ = std::make_unique<MinimizedRelease>(
+      parent, [this] { release_page(); }, [this] { restore_page(); }, release_delay_);
   start_page();
 }
 
@@ -210,8 +209,8 @@ void Web::resize(int width, int height) {
   const int block = text_tall + (button ? px(kGap) + px(kButtonHeight) : 0);
   const int top = std::max(px(kMargin), (height - block) / 2);
   MoveWindow(text_, (width - text_width) / 2, top, text_width, text_tall, TRUE);
-  MoveWindow(button_, (width - px(kButtonWidth)) / 2, top + text_tall + px(kGap), px(kButtonWidth),
-             px(kButtonHeight), TRUE);
+  MoveWindow(button_, (width - px(kButtonWidth)) / 2, top + text_tall + px(kGap), px(kButtonWidth), px(kButtonHeight),
+             TRUE);
 }
 
 std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -252,8 +251,7 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       dpi_ = HIWORD(wparam);
       set_fonts();
       break;  // the window still takes the suggested size
-    default:
-      break;
+    default: break;
   }
   return std::nullopt;
 }

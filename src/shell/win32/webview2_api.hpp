@@ -29,6 +29,10 @@
 
 namespace shell::win32::wv2 {
 
+// The tables keep a slot a line with its parameters beside it, which the
+// formatter would break onto a line of their own.
+// clang-format off
+
 using Slot = void*;
 
 // The three IUnknown slots that open every table.
@@ -502,6 +506,8 @@ inline constexpr const char* kCreateEnvironmentInternal = "CreateWebViewEnvironm
 using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(LPCWSTR, LPCWSTR, IUnknown*,
                                                                   EnvironmentCompletedHandler*);
 inline constexpr const char* kCreateEnvironmentWithOptions = "CreateCoreWebView2EnvironmentWithOptions";
+
+// clang-format on
 
 // Slot of a method: its place in the table.
 #define VEMLO_WV2_SLOT(table, method) (offsetof(table, method) / sizeof(void*))

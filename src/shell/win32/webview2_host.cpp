@@ -48,7 +48,9 @@ class Handler {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  static ULONG STDMETHODCALLTYPE AddRef(I* iface) { return static_cast<ULONG>(InterlockedIncrement(&self(iface)->refs_)); }
+  static ULONG STDMETHODCALLTYPE AddRef(I* iface) {
+    return static_cast<ULONG>(InterlockedIncrement(&self(iface)->refs_));
+  }
   static ULONG STDMETHODCALLTYPE Release(I* iface) {
     const LONG left = InterlockedDecrement(&self(iface)->refs_);
     if (left == 0) delete self(iface);
@@ -63,25 +65,25 @@ class Handler {
   Function function_;
 };
 
-using EnvironmentDone = Handler<EnvironmentCompletedHandler, EnvironmentCompletedSlots,
-                                kIidEnvironmentCompletedHandler, HRESULT, Environment*>;
-using ControllerDone = Handler<ControllerCompletedHandler, ControllerCompletedSlots,
-                               kIidControllerCompletedHandler, HRESULT, Controller*>;
+using EnvironmentDone = Handler<EnvironmentCompletedHandler, EnvironmentCompletedSlots, kIidEnvironmentCompletedHandler,
+                                HRESULT, Environment*>;
+using ControllerDone =
+    Handler<ControllerCompletedHandler, ControllerCompletedSlots, kIidControllerCompletedHandler, HRESULT, Controller*>;
 using ScriptAdded = Handler<ScriptAddedHandler, ScriptAddedSlots, kIidScriptAddedHandler, HRESULT, LPCWSTR>;
 using OnNavigation = Handler<NavigationStartingHandler, NavigationStartingSlots, kIidNavigationStartingHandler,
                              WebView*, NavigationStartingArgs*>;
-using OnNewWindow = Handler<NewWindowRequestedHandler, NewWindowRequestedSlots, kIidNewWindowRequestedHandler,
-                            WebView*, NewWindowRequestedArgs*>;
-using OnMessage = Handler<WebMessageReceivedHandler, WebMessageReceivedSlots, kIidWebMessageReceivedHandler,
-                          WebView*, WebMessageReceivedArgs*>;
+using OnNewWindow = Handler<NewWindowRequestedHandler, NewWindowRequestedSlots, kIidNewWindowRequestedHandler, WebView*,
+                            NewWindowRequestedArgs*>;
+using OnMessage = Handler<WebMessageReceivedHandler, WebMessageReceivedSlots, kIidWebMessageReceivedHandler, WebView*,
+                          WebMessageReceivedArgs*>;
 using OnRequest = Handler<WebResourceRequestedHandler, WebResourceRequestedSlots, kIidWebResourceRequestedHandler,
                           WebView*, WebResourceRequestedArgs*>;
-using OnContent = Handler<ContentLoadingHandler, ContentLoadingSlots, kIidContentLoadingHandler, WebView*,
-                          ContentLoadingArgs*>;
-using OnProcessFailed = Handler<ProcessFailedHandler, ProcessFailedSlots, kIidProcessFailedHandler, WebView*,
-                                ProcessFailedArgs*>;
-using OnContextMenu = Handler<ContextMenuRequestedHandler, ContextMenuRequestedSlots,
-                              kIidContextMenuRequestedHandler, WebView*, ContextMenuRequestedArgs*>;
+using OnContent =
+    Handler<ContentLoadingHandler, ContentLoadingSlots, kIidContentLoadingHandler, WebView*, ContentLoadingArgs*>;
+using OnProcessFailed =
+    Handler<ProcessFailedHandler, ProcessFailedSlots, kIidProcessFailedHandler, WebView*, ProcessFailedArgs*>;
+using OnContextMenu = Handler<ContextMenuRequestedHandler, ContextMenuRequestedSlots, kIidContextMenuRequestedHandler,
+                              WebView*, ContextMenuRequestedArgs*>;
 
 // A text the runtime hands out through `get`, which the receiver frees.
 template <class Get>
@@ -380,12 +382,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     if (over) return;
     std::optional<PageLoss> loss;
     switch (kind) {
-      case kRenderProcessExited:
-        loss = PageLoss::render_exited;
-        break;
-      case kBrowserProcessExited:
-        loss = PageLoss::browser_exited;
-        break;
+      case kRenderProcessExited: loss = PageLoss::render_exited; break;
+      case kBrowserProcessExited: loss = PageLoss::browser_exited; break;
       case kRenderProcessUnresponsive:
         // Reported every few seconds while it lasts: a busy computer often
         // catches up before the second report, and a page still stuck then
@@ -393,8 +391,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
         if (unresponsive == document) loss = PageLoss::unresponsive;
         unresponsive = document;
         break;
-      default:
-        break;  // a helper process, which the runtime starts again itself
+      default: break;  // a helper process, which the runtime starts again itself
     }
     if (!loss) return;
     if (*loss != PageLoss::unresponsive) {
@@ -450,8 +447,7 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     const auto source = take_text([args](LPWSTR* text) { return args->vtbl->get_Source(args, text); });
     if (!source) return;
     // A message that is not text is not the door's.
-    const auto message =
-        take_text([args](LPWSTR* text) { return args->vtbl->TryGetWebMessageAsString(args, text); });
+    const auto message = take_text([args](LPWSTR* text) { return args->vtbl->TryGetWebMessageAsString(args, text); });
     if (!message) return;
     std::weak_ptr<Impl> weak = weak_from_this();
     // A web message has no reply of its own: one the channel leaves

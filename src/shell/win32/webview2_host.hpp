@@ -44,7 +44,7 @@ inline constexpr DWORD kViewApartment = COINIT_APARTMENTTHREADED | COINIT_DISABL
 class WebView2Host {
  public:
   struct Events {
-    std::function<void()> ready;  // the view shows the page
+    std::function<void()> ready;                        // the view shows the page
     std::function<void(const RuntimeTrouble&)> failed;  // no runtime, or it could not start
     // The page was lost with a process of the runtime; called inside the
     // runtime's handler, where the view may not be let go.

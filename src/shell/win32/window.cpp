@@ -81,9 +81,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       info->ptMinTrackSize = POINT{least.cx, least.cy};
       return 0;
     }
-    case WM_SIZE:
-      web_.resize(LOWORD(lparam), HIWORD(lparam));
-      return 0;
+    case WM_SIZE: web_.resize(LOWORD(lparam), HIWORD(lparam)); return 0;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -97,8 +95,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (closed_) closed_();
       return 0;
     }
-    default:
-      return DefWindowProcW(window_, message, wparam, lparam);
+    default: return DefWindowProcW(window_, message, wparam, lparam);
   }
 }
 

@@ -82,7 +82,9 @@ TEST_F(Desktop, TrayPausePausesTracking) {
   ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Return"}));
   EXPECT_TRUE(settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; })) << state_json();
   // The menu follows: "Resume tracking" in place of "Pause tracking".
-  EXPECT_TRUE(settle([&] { return x({"xwininfo", "-root", "-tree"}).find("\"vemlo · Paused\"") != std::string::npos; }));
+  EXPECT_TRUE(settle([&] {
+    return x({"xwininfo", "-root", "-tree"}).find("\"vemlo · Paused\"") != std::string::npos;
+  }));
   ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
   std::this_thread::sleep_for(500ms);
   screenshot("tray-paused");
@@ -122,8 +124,8 @@ TEST_F(Desktop, QuitEndsTheRunningSpanIntoItsDayFile) {
   const fs::path editor = dir_ / "bin" / "editor";
   fs::create_directories(editor.parent_path());
   fs::copy_file(VEMLO_TEST_WINDOW, editor);
-  Child& other = children_.emplace_back(spawn({editor.string(), "--net-name", "notes.txt - Editor"}, env_,
-                                              dir_ / "editor.log", true));
+  Child& other = children_.emplace_back(
+      spawn({editor.string(), "--net-name", "notes.txt - Editor"}, env_, dir_ / "editor.log", true));
   const auto other_id = support::read_line(other.out, 10s);
   ASSERT_TRUE(other_id);
   ASSERT_TRUE(xdotool({"windowactivate", "--sync", *other_id}));

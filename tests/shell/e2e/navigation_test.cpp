@@ -34,8 +34,9 @@ class Navigation : public Page {
   }
   // The document's address and what its door answers.
   std::string page_and_door() {
-    return run("window.vemlo.invoke('state').then((s) => done(location.href + ' ' + s.version),"
-               " (e) => done(location.href + ' error: ' + e));");
+    return run(
+        "window.vemlo.invoke('state').then((s) => done(location.href + ' ' + s.version),"
+        " (e) => done(location.href + ' error: ' + e));");
   }
   std::string page_with_door() const { return std::string(kPage) + " " + std::string(kVersion); }
 
@@ -55,8 +56,9 @@ TEST_F(Navigation, TheDocumentCannotTakeTheViewElsewhere) {
   const Way ways[] = {
       {"location", "location.href = TARGET;"},
       {"link", "const a = document.createElement('a'); a.href = TARGET; document.body.appendChild(a); a.click();"},
-      {"form", "const f = document.createElement('form'); f.method = 'get'; f.action = TARGET;"
-               " document.body.appendChild(f); f.submit();"},
+      {"form",
+       "const f = document.createElement('form'); f.method = 'get'; f.action = TARGET;"
+       " document.body.appendChild(f); f.submit();"},
   };
   for (const std::string& target :
        {elsewhere(), file_page(), std::string("vemlo://localhost:1/index.html"), std::string("about:blank")}) {
@@ -103,8 +105,8 @@ TEST_F(Navigation, ANewWindowForAWebAddressGoesToTheBrowser) {
             "ok");
   // A click as a person makes it: WebDriver's element click.
   const auto click = [&](const char* id) {
-    const auto& found = post("/session/" + session_ + "/element",
-                             std::string(R"({"using":"css selector","value":"#)") + id + "\"}");
+    const auto& found =
+        post("/session/" + session_ + "/element", std::string(R"({"using":"css selector","value":"#)") + id + "\"}");
     ASSERT_TRUE(found.IsObject() && found.MemberBegin() != found.MemberEnd()) << last_;
     const std::string element = found.MemberBegin()->value.GetString();
     post("/session/" + session_ + "/element/" + element + "/click", "{}");
@@ -136,9 +138,9 @@ TEST_F(Navigation, ADocumentThatIsNotThePageHasNoDoorAndTheBridgeRefusesIt) {
   const std::string post_to_bridge =
       "window.webkit.messageHandlers.bridge.postMessage(MESSAGE)"
       ".then((t) => done('answered ' + t), (e) => done('refused: ' + (e.message || e)));";
-  for (const char* message : {R"({command: 'state', args: {}})",
-                              R"({command: 'act', args: {action: {type: 'set-paused', paused: true}}})",
-                              R"({command: 'plugin:window|start_dragging', args: {}})", "'state'"}) {
+  for (const char* message :
+       {R"({command: 'state', args: {}})", R"({command: 'act', args: {action: {type: 'set-paused', paused: true}}})",
+        R"({command: 'plugin:window|start_dragging', args: {}})", "'state'"}) {
     EXPECT_EQ(run(std::regex_replace(post_to_bridge, std::regex("MESSAGE"), message)),
               "refused: the bridge answers the program's page only")
         << message;
@@ -163,9 +165,9 @@ TEST_F(Navigation, AFileDroppedOnTheWindowLeavesThePage) {
   const int to_x = field(i, "Absolute upper-left X") + field(i, "Width") / 2;
   const int to_y = field(i, "Absolute upper-left Y") + field(i, "Height") / 2;
 
-  Child& source = children_.emplace_back(spawn({(build_dir() / "tests" / "shell" / "x11_drag_source").string(),
-                                                (dir_ / "elsewhere.html").string()},
-                                               env_, dir_ / "drag.log", true));
+  Child& source = children_.emplace_back(
+      spawn({(build_dir() / "tests" / "shell" / "x11_drag_source").string(), (dir_ / "elsewhere.html").string()}, env_,
+            dir_ / "drag.log", true));
   const auto source_id = support::read_line(source.out, 10s);
   ASSERT_TRUE(source_id) << "the drag source did not start";
   ASSERT_TRUE(xdotool({"windowmove", "--sync", *source_id, "800", "300"}));

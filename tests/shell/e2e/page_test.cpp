@@ -20,7 +20,8 @@ class Linking : public Page {
       seen(req);
       res.status = 201;
       res.set_content(R"({"pairingId":"pair-1","userCode":")" + std::string(kCode) + R"(","verificationUrl":")" +
-                          verification_url() + R"(","pollSecret":"poll-1","expiresAt":"2099-01-01T00:00:00Z",)"
+                          verification_url() +
+                          R"(","pollSecret":"poll-1","expiresAt":"2099-01-01T00:00:00Z",)"
                           R"("intervalSeconds":1})",
                       "application/json");
     });
@@ -56,9 +57,7 @@ class Linking : public Page {
     opened_ = install_stand_in_browser(dir_);
   }
 
-  std::string verification_url() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/device?code=" + kCode;
-  }
+  std::string verification_url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/device?code=" + kCode; }
 
   // "METHOD path" and the bearer token, "" without one, of each account request.
   struct Seen {
@@ -84,7 +83,6 @@ class Linking : public Page {
   std::string keyring_token() {
     return x({"secret-tool", "lookup", "service", "vemlo Desktop", "username", "device-token"});
   }
-
 
   fs::path opened_;
   std::atomic<bool> approved_ = false;
@@ -136,14 +134,19 @@ TEST_F(Linking, ConnectFromThePageThenDisconnect) {
 
 TEST_F(Page, StateAnswersThroughTheBridge) {
   post("/session/" + session_ + "/url", R"({"url":"vemlo://localhost/index.html"})");
-  const std::string state = run("window.vemlo.invoke('state').then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));");
-  EXPECT_TRUE(state.starts_with(R"({"version":")" + std::string(kVersion) + R"(","platform":"linux","prefs":{)")) << state;
+  const std::string state =
+      run("window.vemlo.invoke('state').then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));");
+  EXPECT_TRUE(state.starts_with(R"({"version":")" + std::string(kVersion) + R"(","platform":"linux","prefs":{)"))
+      << state;
   // The driver leaves out trailing zero parts ("2.3" for 2.3.0).
   std::string reported = browser_version_;
   while (!reported.empty() && std::count(reported.begin(), reported.end(), '.') < 2) reported += ".0";
   EXPECT_EQ(reported, kVersion) << browser_version_;
-  EXPECT_EQ(run("window.vemlo.invoke('day', {date: '2000-13-01'}).then((s) => done(JSON.stringify(s)), (e) => done('error: ' + e));"), "[]");
-  EXPECT_EQ(run("window.vemlo.invoke('open_url', {url: 'x'}).then(() => done('answered'), (e) => done(String(e.message || e)));"),
+  EXPECT_EQ(run("window.vemlo.invoke('day', {date: '2000-13-01'}).then((s) => done(JSON.stringify(s)), (e) => "
+                "done('error: ' + e));"),
+            "[]");
+  EXPECT_EQ(run("window.vemlo.invoke('open_url', {url: 'x'}).then(() => done('answered'), (e) => done(String(e.message "
+                "|| e)));"),
             "command open_url not found");
   EXPECT_EQ(run("window.vemlo.invoke('day', {}).then(() => done('answered'), (e) => done(String(e.message || e)));"),
             "command day missing required key date");
@@ -156,12 +159,14 @@ TEST_F(Page, StateAnswersThroughTheBridge) {
       off();
       return window.vemlo.invoke('act', {action: {type: 'set-paused', paused: true}});
     }).then((answer) => setTimeout(() => done(`${answer}/${heard > 0}/${gone}`), 500));
-  )JS"), "null/true/0");
+  )JS"),
+            "null/true/0");
   EXPECT_EQ(run("done(String(window.vemlo.startDragging()));"), "undefined");
   // Start at login follows its preference: the autostart entry goes and comes back.
   const fs::path entry = dir_ / "config" / "autostart" / "com.plimsode.vemlo-desktop.desktop";
   EXPECT_TRUE(settle([&] { return fs::exists(entry); }));
-  const std::string set = "window.vemlo.invoke('act', {action: {type: 'set-launch-at-login', enabled: %s}}).then(() => done('ok'));";
+  const std::string set =
+      "window.vemlo.invoke('act', {action: {type: 'set-launch-at-login', enabled: %s}}).then(() => done('ok'));";
   EXPECT_EQ(run(std::regex_replace(set, std::regex("%s"), "false")), "ok");
   EXPECT_TRUE(settle([&] { return !fs::exists(entry); }));
   EXPECT_EQ(run(std::regex_replace(set, std::regex("%s"), "true")), "ok");

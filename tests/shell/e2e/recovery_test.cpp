@@ -48,8 +48,10 @@ class Recovery : public Desktop {
     After seen = After::nothing;
     settle([&] {
       const auto ids = web_process_ids(pid);
-      if (ids.size() == 1 && ids[0] != gone) seen = After::restarted;
-      else if (ids.empty() && shows_notice(id, name)) seen = After::gave_up;
+      if (ids.size() == 1 && ids[0] != gone)
+        seen = After::restarted;
+      else if (ids.empty() && shows_notice(id, name))
+        seen = After::gave_up;
       return seen != After::nothing;
     });
     return seen;
@@ -57,9 +59,7 @@ class Recovery : public Desktop {
 
   // The page on screen and still, alike the picture `like`.
   bool shows_page_like(const std::string& id, const std::string& name, const std::string& like) {
-    return settle([&] {
-      return web_processes(pid_) == 1 && !still_picture(id, name).empty() && alike(name, like);
-    });
+    return settle([&] { return web_processes(pid_) == 1 && !still_picture(id, name).empty() && alike(name, like); });
   }
 
   bool open_from_tray() { return choose_from_tray(2); }
@@ -107,9 +107,8 @@ TEST_F(Recovery, ThePageComesBackWhereTheUserWasUntilItKeepsEnding) {
   // reaches it, and it redraws.
   ASSERT_TRUE(pause_from_tray());
   EXPECT_TRUE(settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; }));
-  EXPECT_TRUE(settle([&] {
-    return !still_picture(id, "recovery-paused").empty() && !alike("recovery-paused", "recovery-settings");
-  }));
+  EXPECT_TRUE(settle(
+      [&] { return !still_picture(id, "recovery-paused").empty() && !alike("recovery-paused", "recovery-settings"); }));
   EXPECT_FALSE(support::wait_exit(pid_, 0ms)) << "the program ended";
 }
 

@@ -24,7 +24,8 @@ class Resting : public Desktop {
   void rest_and_show(const std::string& id, pid_t pid) {
     ASSERT_TRUE(xdotool({"windowminimize", id}));
     ASSERT_TRUE(settle([&] { return wm_state(id).find("Iconic") != std::string::npos; }));
-    ASSERT_TRUE(eventually([&] { return engine_processes(pid) == 0; }, 90s)) << testing::PrintToString(child_names(pid));
+    ASSERT_TRUE(eventually([&] { return engine_processes(pid) == 0; }, 90s))
+        << testing::PrintToString(child_names(pid));
     xdotool({"windowactivate", id});
     ASSERT_TRUE(settle([&] { return wm_state(id).find("Normal") != std::string::npos; }));
     ASSERT_TRUE(settle([&] { return web_processes(pid) == 1; }));
@@ -32,8 +33,7 @@ class Resting : public Desktop {
   }
 
   bool paused_on_the_tray() {
-    return choose_from_tray(3) &&
-           settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; });
+    return choose_from_tray(3) && settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; });
   }
 };
 
@@ -51,7 +51,10 @@ TEST_F(Resting, AMinimizedWindowLetsThePageGoAndShowingItBringsItBack) {
   EXPECT_FALSE(maps_gl_driver(pid));
 
   const std::vector<std::pair<std::string, std::function<void()>>> ways = {
-      {"taskbar", [&] { xdotool({"windowactivate", id}); }},
+      {"taskbar",
+       [&] {
+         xdotool({"windowactivate", id});
+       }},
       {"second-start", [&] { start(); }},
   };
   for (const auto& [way, show] : ways) {
@@ -89,7 +92,7 @@ TEST_F(Resting, ThePageBuiltAgainOpensWhereTheUserWas) {
   EXPECT_TRUE(settle([&] {
     return !still_picture(id, "resting-view-shown").empty() && alike("resting-view-shown", "resting-view-settings");
   })) << (alike("resting-view-shown", "resting-view-activity") ? "shown again on Activity"
-                                                                : "shown again, neither on Settings nor on Activity");
+                                                               : "shown again, neither on Settings nor on Activity");
   EXPECT_FALSE(support::wait_exit(pid, 0ms)) << "the program ended";
 }
 

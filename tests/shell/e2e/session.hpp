@@ -274,8 +274,7 @@ class Desktop : public testing::Test {
   void screenshot(const std::string& name) {
     const fs::path out = build_dir() / "shell-screenshots" / (name + ".png");
     fs::create_directories(out.parent_path());
-    support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string()}, env_,
-                         dir_ / "x.log");
+    support::run_command({(build_dir() / "tests" / "shell" / "x11_shot").string(), out.string()}, env_, dir_ / "x.log");
   }
 
   // The window's own pixels, as PNG bytes (equal bytes, equal pictures), kept
@@ -462,8 +461,7 @@ inline fs::path install_stand_in_browser(const fs::path& dir) {
   fs::create_directories(dir / "data" / "applications");
   std::ofstream(dir / "data" / "applications" / "stand-in-browser.desktop")
       << "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
-      << "Exec=sh -c 'env > " << environment.string() << "; printf %%s \"$1\" > " << opened.string()
-      << "' sh %u\n"
+      << "Exec=sh -c 'env > " << environment.string() << "; printf %%s \"$1\" > " << opened.string() << "' sh %u\n"
       << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
   fs::create_directories(dir / "config");
   std::ofstream(dir / "config" / "mimeapps.list")
@@ -485,12 +483,13 @@ class Page : public Desktop {
     client_->set_read_timeout(20, 0);
     ASSERT_TRUE(settle([&] { return static_cast<bool>(client_->Get("/status")); })) << "WebKitWebDriver did not start";
     const auto& created = post("/session", R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":)" +
-                                              json_text(program().string()) + R"(,"args":[]}}}})");
+                                               json_text(program().string()) + R"(,"args":[]}}}})");
     ASSERT_TRUE(created.IsObject() && created.HasMember("sessionId")) << last_;
     session_ = created["sessionId"].GetString();
     if (created.HasMember("capabilities") && created["capabilities"].IsObject()) {
       const auto& caps = created["capabilities"];
-      if (caps.HasMember("browserVersion") && caps["browserVersion"].IsString()) browser_version_ = caps["browserVersion"].GetString();
+      if (caps.HasMember("browserVersion") && caps["browserVersion"].IsString())
+        browser_version_ = caps["browserVersion"].GetString();
     }
   }
 
@@ -525,13 +524,15 @@ class Page : public Desktop {
   // Runs an async script in the page; it ends by calling done(text).
   std::string run(const std::string& body) {
     const std::string script = "const done = arguments[arguments.length - 1];\n" + body;
-    const auto& v = post("/session/" + session_ + "/execute/async", R"({"script":)" + json_text(script) + R"(,"args":[]})");
+    const auto& v =
+        post("/session/" + session_ + "/execute/async", R"({"script":)" + json_text(script) + R"(,"args":[]})");
     return v.IsString() ? v.GetString() : "(not a string: " + last_ + ")";
   }
 
   // Clicks the first element that the XPath finds.
   bool click(const std::string& xpath) {
-    const auto& found = post("/session/" + session_ + "/element", R"({"using":"xpath","value":)" + json_text(xpath) + "}");
+    const auto& found =
+        post("/session/" + session_ + "/element", R"({"using":"xpath","value":)" + json_text(xpath) + "}");
     if (!found.IsObject() || found.MemberCount() != 1 || !found.MemberBegin()->value.IsString()) return false;
     const std::string element = found.MemberBegin()->value.GetString();
     post("/session/" + session_ + "/element/" + element + "/click", "{}");
