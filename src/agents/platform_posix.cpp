@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "agents/platform.hpp"
+#include "common/regular_file.hpp"
 #include "text/unicode.hpp"
 
 namespace agents {
@@ -55,15 +56,11 @@ struct ReadFile::Owner {
   const int fd;
 };
 
-// Non-blocking so that a fifo or device put where a log was expected cannot
-// hold the scanner; anything but a regular file is refused right after opening.
+// A fifo or device put where a log was expected cannot hold the scanner.
 std::optional<ReadFile> ReadFile::open(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = common::open_regular_file(path);
   if (fd < 0) return std::nullopt;
-  auto file = std::make_unique<Owner>(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return ReadFile(std::move(file));
+  return ReadFile(std::make_unique<Owner>(fd));
 }
 
 ReadFile::ReadFile(std::unique_ptr<Owner> file) : file_(std::move(file)) {}

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "common/regular_file.hpp"
 #include "store/platform.hpp"
 #include "store/platform_posix.hpp"
 
@@ -99,22 +100,8 @@ std::vector<std::string> regular_file_names(int fd) {
 }  // namespace
 
 std::FILE* open_for_reading(const fs::path& path) {
-  // Only a regular file is read. A pipe holds its reader until someone writes
-  // to it, a device can give bytes without end or act when opened (a tape
-  // rewinds), and a folder has no bytes to give. The entry is looked at first,
-  // so nothing else is even opened, and again once open, since it may have
-  // been swapped in between; the open itself does not wait either, for a
-  // pipe swapped in would hold it.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  const int fd = common::open_regular_file(path);
   if (fd < 0) return nullptr;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
   std::FILE* f = ::fdopen(fd, "rb");
   if (f == nullptr) ::close(fd);
   return f;
