@@ -295,3 +295,31 @@ export function ringShown(page: Page): Promise<boolean> {
     return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
   });
 }
+
+/** A card by its heading: cards are no regions, readers reach them by their headings. */
+export function card(page: Page, heading: string) {
+  return page.locator('[data-card]').filter({ has: page.getByRole('heading', { name: heading, exact: true }) });
+}
+
+export interface AxNode {
+  role: string;
+  name: string;
+}
+
+/**
+ * The accessibility tree as Chromium itself hands it to screen readers, every
+ * node it does not leave out. Playwright's roles and names are its own
+ * reckoning from the document; this one also shows what the style does to
+ * names (capitals drawn by text-transform, for one).
+ */
+export async function chromiumTree(page: Page): Promise<AxNode[]> {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = (await cdp.send('Accessibility.getFullAXTree')) as {
+      nodes: { ignored: boolean; role?: { value?: unknown }; name?: { value?: unknown } }[];
+    };
+    return nodes.filter((n) => !n.ignored).map((n) => ({ role: String(n.role?.value ?? ''), name: String(n.name?.value ?? '') }));
+  } finally {
+    await cdp.detach();
+  }
+}
