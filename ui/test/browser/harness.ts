@@ -171,6 +171,8 @@ export interface PageRun {
   acts: () => Promise<Action[]>;
   update: (change: Partial<Pick<Fake, 'state' | 'days' | 'blocks'>>) => Promise<void>;
   emit: (event: string) => Promise<void>;
+  /** Answers every `blocks` call that waits (fixture `{ pending: true }`) as `answer` says. */
+  settle: (answer: BlocksAnswer | { error: string }) => Promise<void>;
   violations: () => Promise<Fake['violations']>;
   close: () => Promise<void>;
 }
@@ -220,6 +222,13 @@ export async function open(
       page.evaluate((ev) => {
         for (const h of window.__fake.listeners[ev] ?? []) h(null);
       }, event),
+    settle: (answer) =>
+      page.evaluate((a) => {
+        for (const p of window.__fake.pending.splice(0)) {
+          if ('error' in a) p.reject(a.error);
+          else p.resolve(JSON.parse(JSON.stringify(a)));
+        }
+      }, answer),
     violations: () => page.evaluate(() => window.__fake.violations),
     close: () => context.close(),
   };
