@@ -10,7 +10,7 @@ import { readListMode, storeListMode, type ListMode } from './listMode';
 import type { Block, BlocksState, ClippedSpan, Snapshot, Span } from './types';
 import { keepView, startView, type Tab } from './view';
 import { Activity } from './screens/Activity';
-import { Banner, LOGIN_FAILED, loginFailedShown } from './screens/Banner';
+import { Banner, bannerNews } from './screens/Banner';
 import { Header } from './screens/Header';
 import { Settings, type Refresh } from './screens/Settings';
 import { AnnounceContext, LiveRegion, useAnnounced } from './ui/announce';
@@ -240,7 +240,7 @@ const Frame = memo(function Frame(props: FrameProps) {
   const { snapshot, day, tab, betaRevealed, dayOffset, listMode, clipped, blocks, shown } = props;
   const { onTab: pickTab, onTabPress: pressTab, onDayOffset: setDayOffset, onListMode: pickListMode, onDrag: drag, refresh } = props;
   const viewIds = useTabIds();
-  useAnnounced(loginFailedShown(snapshot) ? LOGIN_FAILED : null);
+  useAnnounced(bannerNews(snapshot));
   return (
     <Box sx={{ minHeight: '100vh', display: 'flex', flexDirection: 'column', color: color.text }}>
       <Box data-drag-region onMouseDown={drag} sx={{ height: 0 }} />

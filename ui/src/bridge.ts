@@ -53,12 +53,13 @@ export function fetchBlocks(date: string): Promise<BlocksAnswer> {
 
 /**
  * The answer and error of an action are of no use: its effect comes back as a
- * change event. The promise tells when the native side is done with it.
+ * change event. The promise tells when the native side is done with it, and
+ * whether it did it (false: it refused).
  */
-export function act(action: Action): Promise<void> {
+export function act(action: Action): Promise<boolean> {
   return invoke('act', { action }).then(
-    () => {},
-    () => {},
+    () => true,
+    () => false,
   );
 }
 

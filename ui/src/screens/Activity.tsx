@@ -1,17 +1,18 @@
 // The Activity tab: one local day with what runs now, the day's total and
 // timeline, and the day as blocks or as apps.
+import { useEffect, useRef } from 'react';
 import Box from '@mui/material/Box';
 import { act } from '../bridge';
 import { activeTotal } from '../activity/figures';
 import { dayName, duration, minutesText, shownDay, type ShownDay } from '../format';
 import type { ListMode } from '../listMode';
 import type { Block, BlocksState, ClippedSpan, Snapshot } from '../types';
-import { useAnnounce, useAnnounced } from '../ui/announce';
+import { useAnnounce } from '../ui/announce';
 import { Button, Card, Label, Muted, Segmented, TabPanel, useTabIds } from '../ui/controls';
 import { focusHome, focusScope } from '../ui/focusKeeper';
 import { ChevronLeft, ChevronRight } from '../ui/icons';
 import { color, figures } from '../ui/theme';
-import { AppsList, BlocksList, LOADING_BLOCKS } from './DayLists';
+import { AppsList, BlocksList, LOADING_BLOCKS, NO_BLOCKS } from './DayLists';
 import { NowCard } from './NowCard';
 import { Timeline } from './Timeline';
 
@@ -77,8 +78,9 @@ function ActiveCard({
 }) {
   const ok = blocks.kind === 'ok' ? blocks.answer : undefined;
   const review = ok?.reviewCount ?? 0;
+  const note = localNote(blocks, hasSpans);
   return (
-    <Card aria-label="Active">
+    <Card>
       <Label>Active</Label>
       <Box sx={{ display: 'flex', alignItems: 'baseline', gap: '14px', flexWrap: 'wrap' }}>
         <Box data-testid="active-total" sx={{ ...figures, fontSize: 34, fontWeight: 700 }}>
@@ -105,13 +107,58 @@ function ActiveCard({
           </Button>
         </Box>
       )}
-      {blocks.kind === 'error' && hasSpans && (
+      {note && (
         <Muted size={12} sx={{ mt: '12px' }}>
-          {blocks.text.includes('not-connected') ? NOTE_SIGNED_OUT : NOTE_UNREACHABLE}
+          {note}
         </Muted>
       )}
     </Card>
   );
+}
+
+/** A wait for blocks shorter than this goes unsaid: the blocks come before a reader could speak of the wait. */
+export const WAIT_SAID_AFTER_MS = 1_000;
+
+/** The blocks list's outcome in words, once the blocks came or could not be had; nothing while they are awaited. */
+export function blocksOutcome(blocks: BlocksState, shown: readonly Block[], hasSpans: boolean): string | null {
+  if (blocks.kind === 'loading') return null;
+  const n = shown.length;
+  const count = n === 0 ? NO_BLOCKS : `${n} ${n === 1 ? 'block' : 'blocks'}.`;
+  const note = localNote(blocks, hasSpans);
+  return note ? `${count} ${note}` : count;
+}
+
+/** The note under the day's figures when its blocks are grouped here, from spans this computer has. */
+function localNote(blocks: BlocksState, hasSpans: boolean): string | null {
+  if (blocks.kind !== 'error' || !hasSpans) return null;
+  return blocks.text.includes('not-connected') ? NOTE_SIGNED_OUT : NOTE_UNREACHABLE;
+}
+
+/**
+ * Readers hear "Loading blocks…" only when the list shows it long enough to
+ * matter, and then how the wait ended. Both belong to the day they were said
+ * for: once another day shows, the old day's wait and outcome are not news.
+ */
+function useBlocksNews(day: string, waiting: boolean, outcome: string | null): void {
+  const announce = useAnnounce();
+  // The day whose wait readers heard, until they hear its outcome.
+  const heardWait = useRef<string | null>(null);
+  useEffect(() => {
+    if (!waiting) return undefined;
+    const timer = setTimeout(() => {
+      heardWait.current = day;
+      announce(LOADING_BLOCKS);
+    }, WAIT_SAID_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [day, waiting, announce]);
+  useEffect(() => {
+    if (heardWait.current !== day) {
+      heardWait.current = null;
+    } else if (outcome !== null) {
+      heardWait.current = null;
+      announce(outcome);
+    }
+  }, [day, outcome, announce]);
 }
 
 export function Activity({ snapshot, day, dayOffset, onDayOffset, listMode, onListMode, clipped, blocks, shown }: Props) {
@@ -120,14 +167,14 @@ export function Activity({ snapshot, day, dayOffset, onDayOffset, listMode, onLi
   const empty = clipped.length === 0 && shown.length === 0;
   const blocksListed = !empty && listMode === 'blocks';
   const listIds = useTabIds();
-  useAnnounced(blocksListed && shown.length === 0 && blocks.kind === 'loading' ? LOADING_BLOCKS : null);
+  useBlocksNews(day.key, blocksListed && shown.length === 0 && blocks.kind === 'loading', blocksOutcome(blocks, shown, clipped.length > 0));
   return (
     <Box {...focusScope} sx={{ display: 'flex', flexDirection: 'column', gap: '20px' }}>
       <DaySwitcher day={day} offset={dayOffset} onOffset={onDayOffset} />
       {isToday && (snapshot.prefs.paused || snapshot.open) && <NowCard snapshot={snapshot} shown={shown} />}
       <ActiveCard total={total} blocks={blocks} shown={shown} day={day} hasSpans={clipped.length > 0} listed={blocksListed} />
       {empty ? (
-        <Card sunken sx={{ textAlign: 'center' }} aria-label="Nothing tracked">
+        <Card sunken sx={{ textAlign: 'center' }}>
           <Box component="h2" sx={{ m: 0, fontSize: 'inherit', fontWeight: 700, mb: '6px' }}>
             {isToday ? 'Nothing tracked yet today' : 'Nothing tracked on this day'}
           </Box>
@@ -138,7 +185,7 @@ export function Activity({ snapshot, day, dayOffset, onDayOffset, listMode, onLi
           </Muted>
         </Card>
       ) : (
-        <Card aria-label="Day">
+        <Card>
           <Segmented
             name="Show"
             ids={listIds}

@@ -50,16 +50,26 @@ const Title = ({ children }: { children: ReactNode }) => (
   </Box>
 );
 
-export const LOGIN_FAILED = 'Login did not work';
+const PAIRING_TITLE = 'Confirm in your browser';
+const LOGIN_FAILED = 'Login did not work';
 
-/** The banner's title says that logging in did not work. */
-export const loginFailedShown = (s: Snapshot) => s.connection === null && !pairingUnderWay(s) && !!loginProblem(s);
+/**
+ * What readers hear of the banner when it changes: a pairing to confirm, with
+ * the code to compare in the browser, or that logging in did not work and why.
+ * Those are what the banner's title and the text below it say.
+ */
+export function bannerNews(s: Snapshot): string | null {
+  if (s.connection !== null) return null;
+  if (pairingUnderWay(s)) return `${PAIRING_TITLE}. Code: ${s.pairing!.userCode}`;
+  const problem = loginProblem(s);
+  return problem ? `${LOGIN_FAILED}. ${problem}` : null;
+}
 
 export function Banner({ snapshot }: { snapshot: Snapshot }) {
   if (pairingUnderWay(snapshot)) {
     return (
       <Panel name="Logging in" error={false}>
-        <Title>Confirm in your browser</Title>
+        <Title>{PAIRING_TITLE}</Title>
         <Muted sx={{ fontSize: 14 }}>Check that vemlo shows this code, then press Connect there.</Muted>
         <Box
           data-testid="user-code"

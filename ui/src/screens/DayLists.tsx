@@ -8,11 +8,12 @@ import { color, figures, forcedColors, projectColors, shadow } from '../ui/theme
 import { ProjectLine } from './ProjectLine';
 
 export const LOADING_BLOCKS = 'Loading blocks…';
+export const NO_BLOCKS = 'No blocks on this day.';
 
 const ellipsis = { overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', minWidth: 0 } as const;
 
 export function BlocksList({ blocks, loading }: { blocks: Block[]; loading: boolean }) {
-  if (blocks.length === 0) return <Muted>{loading ? LOADING_BLOCKS : 'No blocks on this day.'}</Muted>;
+  if (blocks.length === 0) return <Muted>{loading ? LOADING_BLOCKS : NO_BLOCKS}</Muted>;
   return (
     <Box component="ul" aria-label="Blocks" sx={{ listStyle: 'none', m: 0, p: 0 }}>
       {[...blocks].reverse().map((b, i) => {

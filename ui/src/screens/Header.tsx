@@ -5,7 +5,7 @@ import type { Snapshot } from '../types';
 import { useAnnounced } from '../ui/announce';
 import { Dot } from '../ui/controls';
 import { Mark } from '../ui/icons';
-import { color, shadow } from '../ui/theme';
+import { color, forcedColors, shadow } from '../ui/theme';
 
 export function status(s: Snapshot): { text: string; fill: string } {
   if (s.prefs.paused) return { text: 'Paused', fill: color.muted };
@@ -23,7 +23,14 @@ export function Header({ snapshot, onMouseDown }: { snapshot: Snapshot; onMouseD
       onMouseDown={onMouseDown}
       sx={{ display: 'flex', alignItems: 'center', gap: '8px', px: '20px', py: '16px', userSelect: 'none' }}
     >
-      <Mark size={22} color={color.accent} />
+      {/* the system would keep the mark's own blue in forced colours: it takes the text colour there */}
+      <Box
+        component="span"
+        data-testid="mark"
+        sx={{ display: 'flex', color: color.accent, ...forcedColors({ color: 'CanvasText' }) }}
+      >
+        <Mark size={22} />
+      </Box>
       <Box component="h1" sx={{ m: 0, fontWeight: 800, fontSize: 17 }}>
         vemlo
       </Box>

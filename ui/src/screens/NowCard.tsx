@@ -15,7 +15,7 @@ export function NowCard({ snapshot: s, shown }: { snapshot: Snapshot; shown: Blo
   const open = s.open;
   const detail = open ? spanDetail(open) : undefined;
   return (
-    <Card aria-label="Now" sx={{ display: 'flex', alignItems: 'center', gap: '12px' }}>
+    <Card sx={{ display: 'flex', alignItems: 'center', gap: '12px' }}>
       <Box sx={{ flex: 1, minWidth: 0 }}>
         <Label>Now</Label>
         {paused || !open ? (

@@ -2,7 +2,7 @@
 import Box from '@mui/material/Box';
 import type { Block } from '../types';
 import { Muted } from '../ui/controls';
-import { projectColor } from '../ui/theme';
+import { forcedColors, projectColor } from '../ui/theme';
 
 export function ProjectLine({ block }: { block: Block }) {
   return (
@@ -11,7 +11,18 @@ export function ProjectLine({ block }: { block: Block }) {
         <Muted>Not work</Muted>
       ) : block.project ? (
         <Box sx={{ display: 'flex', alignItems: 'center', gap: '8px' }}>
-          <Box sx={{ width: 10, height: 10, borderRadius: '3px', background: projectColor(block.project.color), flex: 'none' }} />
+          <Box
+            data-testid="project-square"
+            sx={{
+              width: 10,
+              height: 10,
+              borderRadius: '3px',
+              background: projectColor(block.project.color),
+              flex: 'none',
+              // the system would drop the fill and leave a gap before the name
+              ...forcedColors({ forcedColorAdjust: 'none', background: 'CanvasText' }),
+            }}
+          />
           <Box component="b">{block.project.name}</Box>
         </Box>
       ) : (

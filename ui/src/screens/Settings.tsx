@@ -31,12 +31,12 @@ function ConnectionCard({ snapshot: s, refresh }: { snapshot: Snapshot; refresh:
   // carries its outcome, which readers hear.
   const syncNow = () =>
     act({ type: 'sync-now' })
-      .then(refresh)
+      .then(() => refresh())
       .then((after) => after && announce(syncLine(after).text));
   if (s.connection) {
     const line = syncLine(s);
     return (
-      <Card aria-label="Connection">
+      <Card data-testid="connection-card">
         <Label>vemlo</Label>
         <Box sx={{ fontWeight: 700 }}>{s.connection.userName ? `Connected as ${s.connection.userName}` : 'Connected to vemlo'}</Box>
         <Muted>{s.connection.device.name}</Muted>
@@ -55,7 +55,7 @@ function ConnectionCard({ snapshot: s, refresh }: { snapshot: Snapshot; refresh:
   }
   if (pairingUnderWay(s)) {
     return (
-      <Card aria-label="Connection">
+      <Card data-testid="connection-card">
         <Label>Connect to vemlo</Label>
         <Muted sx={{ fontSize: 14 }}>Check that the browser shows this code, then press Connect there.</Muted>
         <Box sx={{ ...figures, fontSize: 28, fontWeight: 700, letterSpacing: '0.08em', mt: '10px' }}>{s.pairing!.userCode}</Box>
@@ -67,7 +67,7 @@ function ConnectionCard({ snapshot: s, refresh }: { snapshot: Snapshot; refresh:
   }
   const problem = loginProblem(s);
   return (
-    <Card aria-label="Connection">
+    <Card data-testid="connection-card">
       <Label>vemlo</Label>
       <Muted sx={{ fontSize: 14 }}>
         Works on its own: your activity stays on this computer. Connect to vemlo to turn it into logged time and invoices.
@@ -84,7 +84,7 @@ function ConnectionCard({ snapshot: s, refresh }: { snapshot: Snapshot; refresh:
 
 function TrackingCard({ snapshot: s }: { snapshot: Snapshot }) {
   return (
-    <Card aria-label="Tracking">
+    <Card>
       <Label>Tracking</Label>
       {/* its label turns into "Paused", which does not say what the switch does */}
       <Switch
@@ -120,7 +120,7 @@ function PrivateAppsCard({ snapshot: s }: { snapshot: Snapshot }) {
   const [all, setAll] = useState(false);
   const apps = all ? s.knownApps : s.knownApps.slice(0, FEW_APPS);
   return (
-    <Card aria-label="Private apps">
+    <Card>
       <Label>Private apps</Label>
       <Muted sx={{ mb: '8px' }}>
         For private apps vemlo keeps the time, but never the window title. In a private browser it also never reads which
@@ -143,10 +143,14 @@ function PrivateAppsCard({ snapshot: s }: { snapshot: Snapshot }) {
   );
 }
 
+/** Said once the history is gone: the row closes, and nothing else on the screen shows it. */
+export const HISTORY_DELETED = 'Local history deleted';
+
 function HistoryCard({ snapshot: s }: { snapshot: Snapshot }) {
   const [asking, setAsking] = useState(false);
+  const announce = useAnnounce();
   return (
-    <Card aria-label="On this computer">
+    <Card>
       <Label>On this computer</Label>
       <Muted sx={{ fontSize: 14 }}>{`Activity of the last 90 days is kept here. Version ${s.version}.`}</Muted>
       <Row>
@@ -154,7 +158,7 @@ function HistoryCard({ snapshot: s }: { snapshot: Snapshot }) {
           <>
             <Button
               onClick={() => {
-                act({ type: 'clear-history' });
+                act({ type: 'clear-history' }).then((done) => done && announce(HISTORY_DELETED));
                 setAsking(false);
               }}
             >
@@ -177,7 +181,7 @@ function HistoryCard({ snapshot: s }: { snapshot: Snapshot }) {
 
 function BetaCard({ snapshot: s }: { snapshot: Snapshot }) {
   return (
-    <Card aria-label="Beta">
+    <Card>
       <Label>Beta</Label>
       <Muted sx={{ fontSize: 14, mb: '8px' }}>
         Beta versions bring new things first and may have rough edges. You still get every regular release. Turning this

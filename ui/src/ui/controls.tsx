@@ -10,10 +10,14 @@ import { color, forcedColors, radius, shadow, slide, smallLabel, visuallyHidden 
 /** Marks a dot, which a chosen tab draws in its own colours. */
 const DOT = 'data-dot';
 
+/**
+ * A card is no region of its own: readers reach it by its heading, and keep
+ * the regions for what they would jump to.
+ */
 export function Card({ children, sunken, sx, ...rest }: BoxProps & { sunken?: boolean }) {
   return (
     <Box
-      component="section"
+      data-card
       {...rest}
       sx={{
         background: color.ground,
@@ -29,11 +33,20 @@ export function Card({ children, sunken, sx, ...rest }: BoxProps & { sunken?: bo
   );
 }
 
-/** A card's title: a heading, drawn as a small label. */
-export function Label({ children }: { children: ReactNode }) {
+/**
+ * A card's title: a heading, drawn as a small label in capitals. The engine
+ * hands capitals drawn by the style on to readers, and some spell them out
+ * letter by letter: readers get the title as it is written instead.
+ */
+export function Label({ children }: { children: string }) {
   return (
     <Box component="h2" sx={{ ...smallLabel, m: 0, mb: '10px' }}>
-      {children}
+      <Box component="span" aria-hidden sx={{ textTransform: 'uppercase' }}>
+        {children}
+      </Box>
+      <Box component="span" sx={visuallyHidden}>
+        {children}
+      </Box>
     </Box>
   );
 }

@@ -49,11 +49,11 @@ export const font = {
 /** Numbers in the mono face with tabular figures. */
 export const figures = { fontFamily: font.figures, fontVariantNumeric: 'tabular-nums' } as const;
 
+/** Small labels: drawn in capitals (`Label` does that, so that readers get the words as written). */
 export const smallLabel = {
   fontSize: 12,
   fontWeight: 700,
   letterSpacing: '0.08em',
-  textTransform: 'uppercase',
   color: color.muted,
 } as const;
 

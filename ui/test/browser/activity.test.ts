@@ -2,7 +2,7 @@
 // blocks and apps lists, and the remembered list mode.
 import { describe, expect, it } from 'vitest';
 import { connection, daySpans, openSpan, serverBlocks, snapshot } from './fixtures';
-import { TODAY, open, screenshotPath, until, browserEnv } from './harness';
+import { TODAY, card, open, screenshotPath, until, browserEnv } from './harness';
 
 const env = browserEnv();
 
@@ -19,12 +19,12 @@ describe('activity with the server blocks', () => {
     expect(await page.getByTestId('day-name').innerText()).toBe('Today');
     expect(await page.getByRole('button', { name: 'Next day' }).isDisabled()).toBe(true);
 
-    const now = page.getByRole('region', { name: 'Now' });
+    const now = card(page, 'Now');
     expect(await now.getByTestId('now-title').innerText()).toBe('ABC-12 Login fails');
     expect(await now.getByTestId('now-line').innerText()).toBe('Terminal · app · Fix the login form · 1h 00m');
     expect(await now.getByTestId('project-line').innerText()).toBe('Acme portal');
 
-    const active = page.getByRole('region', { name: 'Active' });
+    const active = card(page, 'Active');
     expect(await active.getByTestId('active-total').innerText()).toBe('4h 26m');
     expect(await active.getByTestId('verdict').innerText()).toBe('1h 50m logged · 2 to review');
     const reviewCount = active.getByTestId('verdict').locator('b').nth(1);
@@ -72,7 +72,7 @@ describe('activity with the server blocks', () => {
       state: snapshot({ connection, open: openSpan, prefs: { ...snapshot().prefs, paused: true } }),
       blocks: { [TODAY]: one },
     });
-    const now = run.page.getByRole('region', { name: 'Now' });
+    const now = card(run.page, 'Now');
     await run.page.getByRole('button', { name: 'Review 1 block in vemlo' }).waitFor();
     expect(await now.innerText()).toContain('Tracking is paused');
     await now.getByRole('button', { name: 'Resume tracking' }).click();
@@ -82,7 +82,7 @@ describe('activity with the server blocks', () => {
     await run.update({ blocks: { [TODAY]: { ...serverBlocks, reviewCount: 0 } }, state: snapshot({ connection }) });
     await run.page.clock.runFor(60_000);
     await until(() => run.page.getByRole('button', { name: /^Review/ }).count(), (c) => c === 0);
-    expect(await run.page.getByRole('region', { name: 'Now' }).count()).toBe(0);
+    expect(await card(run.page, 'Now').count()).toBe(0);
     const count = run.page.getByTestId('verdict').locator('b').nth(1);
     expect(await count.innerText()).toBe('0');
     expect(await count.evaluate((e) => getComputedStyle(e).color)).toBe('rgb(231, 234, 240)');

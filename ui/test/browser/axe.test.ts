@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { connection, daySpans, knownApps, openSpan, pairing, serverBlocks, snapshot } from './fixtures';
-import { TODAY, axeFindings, browserEnv, open, screenshotPath, type Fixtures, type PageRun } from './harness';
+import { TODAY, axeFindings, browserEnv, chromiumTree, open, screenshotPath, type AxNode, type Fixtures, type PageRun } from './harness';
 
 const env = browserEnv();
 
@@ -110,12 +110,52 @@ describe('WCAG 2.1 A and AA', () => {
     const page = run.page;
     await page.getByTestId('block-row').first().waitFor();
     expect(await page.getByRole('main').count()).toBe(1);
-    expect(await page.getByRole('heading').allTextContents()).toEqual(['vemlo', 'Today', 'Now', 'Active']);
     const panel = page.getByRole('tabpanel', { name: 'Activity' });
     expect(await panel.getByRole('button', { name: 'Previous day' }).count()).toBe(1);
     expect(await page.getByRole('tabpanel', { name: 'Blocks' }).getByTestId('block-row').count()).toBe(4);
     await settingsTab(run).click();
     await page.getByRole('tabpanel', { name: 'Settings' }).getByRole('heading', { name: 'Tracking' }).waitFor();
+    await run.close();
+  });
+
+  // What a reader is handed: headings in the case they are written in (the
+  // look's capitals spelled out would be noise), no unnamed images, and
+  // regions only for what a person jumps to, the login banner, not each card.
+  const named = (tree: AxNode[], role: string) => tree.filter((n) => n.role === role).map((n) => n.name);
+  const readerScreens = [
+    {
+      name: 'Activity',
+      fx: { state: snapshot({ connection, open: openSpan }), ...working },
+      reach: (run: PageRun) => run.page.getByTestId('block-row').first().waitFor(),
+      headings: ['vemlo', 'Today', 'Now', 'Active'],
+      regions: [],
+    },
+    {
+      name: 'Settings, not logged in',
+      fx: { state: snapshot({ knownApps, prefs: { ...snapshot().prefs, beta: true } }), blocks: { '*': noBlocks } },
+      reach: async (run: PageRun) => {
+        await settingsTab(run).click();
+        await run.page.getByRole('switch', { name: 'Get beta updates' }).waitFor();
+      },
+      headings: ['vemlo', "You're not logged in", 'vemlo', 'Tracking', 'Private apps', 'On this computer', 'Beta'],
+      regions: ['Not logged in'],
+    },
+    {
+      name: 'pairing',
+      fx: { state: snapshot({ pairing, open: openSpan }), days: { [TODAY]: daySpans } },
+      reach: (run: PageRun) => run.page.getByTestId('block-row').first().waitFor(),
+      headings: ['vemlo', 'Confirm in your browser', 'Today', 'Now', 'Active'],
+      regions: ['Logging in'],
+    },
+  ];
+
+  it.each(readerScreens)('hands readers plain headings and few regions on $name', async ({ fx, reach, headings, regions }) => {
+    const run = await open(env, fx);
+    await reach(run);
+    const tree = await chromiumTree(run.page);
+    expect(named(tree, 'heading')).toEqual(headings);
+    expect(named(tree, 'region')).toEqual(regions);
+    expect(tree.filter((n) => n.role === 'image' && n.name === '')).toEqual([]);
     await run.close();
   });
 });
@@ -144,6 +184,12 @@ describe.each(['light', 'dark'] as const)('forced colours, %s', (scheme) => {
     for (const m of markers) expect(m).not.toBe(ground);
     // the attention dot on the tab not chosen
     expect(await paint(page, '[data-testid=attention-dot]', 'backgroundColor')).not.toEqual([ground]);
+    // the header's mark in the system's text colour, not its own blue; the projects' squares filled
+    const text = await page.evaluate(() => getComputedStyle(document.body).color);
+    expect(await page.getByTestId('mark').locator('svg').evaluate((e) => getComputedStyle(e).stroke)).toBe(text);
+    const squares = await paint(page, '[data-testid=project-square]', 'backgroundColor');
+    expect(squares.length).toBeGreaterThan(0);
+    for (const s of squares) expect(s).not.toBe(ground);
 
     const review = page.getByRole('button', { name: 'Review 2 blocks in vemlo' });
     expect(await review.evaluate((e) => [getComputedStyle(e).borderTopStyle, getComputedStyle(e).borderTopWidth])).toEqual(['solid', '1px']);

@@ -2,7 +2,7 @@
 // cannot be had, and when the blocks are asked for again.
 import { describe, expect, it } from 'vitest';
 import { at, connection, daySpans, openSpan, serverBlocks, snapshot, span } from './fixtures';
-import { NOW, TODAY, open, screenshotPath, until, browserEnv } from './harness';
+import { NOW, TODAY, card, open, screenshotPath, until, browserEnv } from './harness';
 
 const env = browserEnv();
 
@@ -81,13 +81,13 @@ describe('days and blocks', () => {
     const page = run.page;
     const total = page.getByTestId('active-total');
     await until(() => total.innerText(), (t) => t === '20m');
-    expect(await page.getByRole('region', { name: 'Now' }).count()).toBe(1);
+    expect(await card(page, 'Now').count()).toBe(1);
     expect(await page.getByText('No blocks on this day.').count()).toBe(1);
 
     await page.getByRole('button', { name: 'Previous day' }).click();
     await until(() => page.getByTestId('day-name').innerText(), (t) => t === 'Yesterday');
     await until(() => total.innerText(), (t) => t === '10m');
-    expect(await page.getByRole('region', { name: 'Now' }).count()).toBe(0);
+    expect(await card(page, 'Now').count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Next day' }).isEnabled()).toBe(true);
 
     await page.getByRole('button', { name: 'Previous day' }).click();

@@ -171,6 +171,8 @@ export interface PageRun {
   acts: () => Promise<Action[]>;
   update: (change: Partial<Pick<Fake, 'state' | 'days' | 'blocks'>>) => Promise<void>;
   emit: (event: string) => Promise<void>;
+  /** Answers every `blocks` call that waits (fixture `{ pending: true }`) as `answer` says. */
+  settle: (answer: BlocksAnswer | { error: string }) => Promise<void>;
   violations: () => Promise<Fake['violations']>;
   close: () => Promise<void>;
 }
@@ -220,6 +222,13 @@ export async function open(
       page.evaluate((ev) => {
         for (const h of window.__fake.listeners[ev] ?? []) h(null);
       }, event),
+    settle: (answer) =>
+      page.evaluate((a) => {
+        for (const p of window.__fake.pending.splice(0)) {
+          if ('error' in a) p.reject(a.error);
+          else p.resolve(JSON.parse(JSON.stringify(a)));
+        }
+      }, answer),
     violations: () => page.evaluate(() => window.__fake.violations),
     close: () => context.close(),
   };
@@ -294,4 +303,32 @@ export function ringShown(page: Page): Promise<boolean> {
     const style = getComputedStyle(drawn);
     return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
   });
+}
+
+/** A card by its heading: cards are no regions, readers reach them by their headings. */
+export function card(page: Page, heading: string) {
+  return page.locator('[data-card]').filter({ has: page.getByRole('heading', { name: heading, exact: true }) });
+}
+
+export interface AxNode {
+  role: string;
+  name: string;
+}
+
+/**
+ * The accessibility tree as Chromium itself hands it to screen readers, every
+ * node it does not leave out. Playwright's roles and names are its own
+ * reckoning from the document; this one also shows what the style does to
+ * names (capitals drawn by text-transform, for one).
+ */
+export async function chromiumTree(page: Page): Promise<AxNode[]> {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = (await cdp.send('Accessibility.getFullAXTree')) as {
+      nodes: { ignored: boolean; role?: { value?: unknown }; name?: { value?: unknown } }[];
+    };
+    return nodes.filter((n) => !n.ignored).map((n) => ({ role: String(n.role?.value ?? ''), name: String(n.name?.value ?? '') }));
+  } finally {
+    await cdp.detach();
+  }
 }

@@ -1,12 +1,14 @@
 // The Settings tab: what each control sends, the texts around them, the beta reveal.
 import { describe, expect, it } from 'vitest';
 import { at, connection, knownApps, pairing, snapshot } from './fixtures';
-import { open, screenshotPath, until, type PageRun, browserEnv } from './harness';
+import { card as headedCard, open, screenshotPath, until, type PageRun, browserEnv } from './harness';
 
 const env = browserEnv();
 
 const settingsTab = (run: PageRun) => run.page.getByRole('tab', { name: 'Settings' });
-const card = (run: PageRun, name: string) => run.page.getByRole('region', { name, exact: true });
+// the connection card's heading changes with the link
+const card = (run: PageRun, name: string) =>
+  name === 'Connection' ? run.page.getByTestId('connection-card') : headedCard(run.page, name);
 
 async function openSettings(state: ReturnType<typeof snapshot>) {
   const run = await open(env, { state, blocks: { '*': { blocks: [], loggedMinutes: 0, reviewCount: 0 } } });

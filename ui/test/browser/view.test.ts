@@ -5,7 +5,7 @@
 import { describe, expect, it } from 'vitest';
 import { shownDay } from '../../src/format';
 import { connection, serverBlocks, snapshot } from './fixtures';
-import { open, screenshotPath, until, browserEnv, type PageRun } from './harness';
+import { card, open, screenshotPath, until, browserEnv, type PageRun } from './harness';
 
 const env = browserEnv();
 
@@ -14,7 +14,7 @@ const real = { realClock: true };
 
 const hash = (run: PageRun) => run.page.evaluate(() => location.hash);
 const selected = (run: PageRun) => run.page.getByRole('tab', { selected: true, name: /Activity|Settings/ }).innerText();
-const betaCard = (run: PageRun) => run.page.getByRole('region', { name: 'Beta', exact: true });
+const betaCard = (run: PageRun) => card(run.page, 'Beta');
 
 describe('where the user was', () => {
   it('keeps tab, day and Beta reveal in the address; a page opened there comes back to them', async () => {
@@ -60,7 +60,7 @@ describe('where the user was', () => {
     expect(await run.page.getByTestId('day-name').innerText()).toBe('Today');
     expect(await hash(run)).toBe('');
     await run.page.getByRole('tab', { name: 'Settings' }).click();
-    await run.page.getByRole('region', { name: 'Tracking' }).waitFor();
+    await card(run.page, 'Tracking').waitFor();
     expect(await betaCard(run).count()).toBe(0);
     await run.close();
 
