@@ -17,6 +17,7 @@ namespace {
 
 struct QuietHost : engine::Host {
   void changed(const engine::Snapshot&, std::int64_t) override {}
+  void today_advanced(const engine::Snapshot&, std::int64_t) override {}
   void open_url(const std::string&) override {}
   void set_launch_at_login(bool) override {}
   void beta_changed(bool) override {}

@@ -17,6 +17,9 @@ class AppHost final : public engine::Host {
     app_.platform().emit(kChangedEvent, "null");
     app_.update_tray(snapshot, today_total_ms);
   }
+  void today_advanced(const engine::Snapshot& snapshot, std::int64_t today_total_ms) override {
+    app_.update_tray(snapshot, today_total_ms);
+  }
   void open_url(const std::string& url) override { app_.platform().open_url(url); }
   void set_launch_at_login(bool enabled) override { app_.platform().set_launch_at_login(enabled); }
   void beta_changed(bool enabled) override { app_.updates().beta_changed(enabled); }

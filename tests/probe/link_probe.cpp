@@ -34,6 +34,7 @@ namespace {
 class RecordingHost : public engine::Host {
  public:
   void changed(const engine::Snapshot&, std::int64_t) override { ++changes; }
+  void today_advanced(const engine::Snapshot&, std::int64_t) override {}
   void open_url(const std::string&) override {}
   void set_launch_at_login(bool) override {}
   void beta_changed(bool) override {}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/snapshot.hpp"
+#include "engine/core/tick.hpp"
 #include "shell/fakes.hpp"
 #include "shell/tray.hpp"
 #include "support/engine.hpp"
 #include "support/temp_dir.hpp"
+#include "support/time_zone.hpp"
 
 namespace {
 
@@ -156,6 +158,26 @@ TEST_F(TrayMenu, ChangesRebuildTheTrayOnlyOnceItExists) {
   ASSERT_EQ(shell.platform.menus().size(), 1u);
   EXPECT_EQ(shell.platform.menus()[0].items[7].id, "update");
   EXPECT_EQ(shell.platform.log().size(), 2u);  // refresh emits nothing
+}
+
+// With one application in front nothing visible changes, yet the tray's
+// total follows each new whole minute; the page counts by itself and hears
+// only of the changes.
+TEST_F(TrayMenu, TodayMovesOnInTheTrayAlone) {
+  support::ScopedTimeZone tz("UTC");
+  ASSERT_EQ(shell.platform.create_tray({}, "vemlo"), "");
+  observe::Observation o;
+  o.exe = "xcalc";
+  o.app = "xcalc";
+  o.can_read_titles = true;
+  const std::int64_t t0 = 1'773'000'000'000;  // 2026-03-08T19:20:00Z
+  for (std::int64_t s = 0; s <= 130; ++s) engine::tick(*shell.app.shared(), o, t0 + s * 1000);
+  std::vector<std::string> shown;
+  for (const auto& m : shell.platform.menus()) shown.push_back(m.items[0].text + ", " + m.items[1].text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Tracking, Today: 0:00", "Now: xcalc, Today: 0:00",
+                                             "Now: xcalc, Today: 0:01", "Now: xcalc, Today: 0:02"}));
+  EXPECT_EQ(shell.platform.log(),
+            (std::vector<std::string>{"create_tray 0 vemlo", "emit vemlo:changed null", "emit vemlo:changed null"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //
 // Hooks let a test look further when it needs to:
 //   on_changed — sees the snapshot itself (needs engine::Snapshot complete);
+//   on_today_advanced — the same for the tray-only notification;
 //   on_call    — runs at the start of every call, e.g. to prove the engine lock
 //                is free: host.on_call = [&] { EXPECT_TRUE(shared.try_lock()); };
 #pragma once
@@ -17,11 +18,11 @@
 
 namespace fake {
 
-enum class HostOp { changed, open_url, set_launch_at_login, beta_changed, check_updates };
+enum class HostOp { changed, today_advanced, open_url, set_launch_at_login, beta_changed, check_updates };
 
 struct HostCall {
   HostOp op;
-  std::int64_t today_total_ms = 0;  // changed
+  std::int64_t today_total_ms = 0;  // changed, today_advanced
   std::string url;                  // open_url
   bool flag = false;                // set_launch_at_login, beta_changed
   bool operator==(const HostCall&) const = default;
@@ -30,12 +31,18 @@ struct HostCall {
 class Host : public engine::Host {
  public:
   std::function<void(const engine::Snapshot&, std::int64_t)> on_changed;
+  std::function<void(const engine::Snapshot&, std::int64_t)> on_today_advanced;
   std::function<void()> on_call;
 
   void changed(const engine::Snapshot& snapshot, std::int64_t today_total_ms) override {
     begin();
     if (on_changed) on_changed(snapshot, today_total_ms);
     record({.op = HostOp::changed, .today_total_ms = today_total_ms});
+  }
+  void today_advanced(const engine::Snapshot& snapshot, std::int64_t today_total_ms) override {
+    begin();
+    if (on_today_advanced) on_today_advanced(snapshot, today_total_ms);
+    record({.op = HostOp::today_advanced, .today_total_ms = today_total_ms});
   }
   void open_url(const std::string& url) override {
     begin();

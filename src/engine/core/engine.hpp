@@ -96,6 +96,12 @@ struct Engine : State {
   // first. Its turn, forwards or back, is a change of its own (see the tick).
   // A day without a window (its midnight skipped) has an empty stretch.
   std::optional<DayWindow> shown_day;
+  // The running span's end at which today's total reaches its next whole
+  // minute, reckoned from the last total handed to the shell; none while no
+  // counted span runs. Between changes only that span's growth moves the
+  // total, one to one, so each tick compares a time, not a sum
+  // (Shared::emit_tick); everything else that moves it sets changed.
+  std::optional<std::int64_t> next_minute_at;
 
   // Sessions are queued and the server is called with the token only then.
   bool connected() const { return connection.has_value() && device_token.has_value(); }

@@ -16,6 +16,9 @@ class Host {
 
   // Hands the page and the tray a fresh state.
   virtual void changed(const Snapshot& snapshot, std::int64_t today_total_ms) = 0;
+  // Today's total reached a new whole minute while nothing else changed: the
+  // tray shows it; the page counts a running span by itself and hears nothing.
+  virtual void today_advanced(const Snapshot& snapshot, std::int64_t today_total_ms) = 0;
   // Opens the address with the system's default handler; failures stay in the shell.
   virtual void open_url(const std::string& url) = 0;
   virtual void set_launch_at_login(bool enabled) = 0;

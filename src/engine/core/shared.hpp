@@ -85,6 +85,9 @@ class Shared {
   void emit(Guard guard, std::int64_t now) const;
   void emit_if_changed(Guard guard) const;
   void emit_if_changed(Guard guard, std::int64_t now) const;
+  // The tick's step: emit_if_changed, and without a change Host::today_advanced
+  // once the running span took today's total to a new whole minute.
+  void emit_tick(Guard guard, std::int64_t now) const;
 
  private:
   Clock clock_;  // copied before the record moves into its cell

@@ -102,6 +102,16 @@ std::int64_t total_in(Engine& e, const std::optional<DayWindow>& window) {
   return total;
 }
 
+constexpr std::int64_t kMinuteMs = 60'000;
+
+// Only a span that counts to the total moves it; a day without a window has
+// no total to move.
+std::optional<std::int64_t> next_minute_at(const Engine& e, const std::optional<DayWindow>& window,
+                                           std::int64_t total) {
+  if (!window || !store::open_span_view(e.tracker.open)) return std::nullopt;
+  return e.tracker.open->endedAt + (kMinuteMs - total % kMinuteMs);
+}
+
 }  // namespace
 
 std::int64_t today_total_ms(Engine& e) { return today_total_ms(e, e.ports.now()); }
@@ -120,6 +130,7 @@ void Shared::emit(Guard guard, std::int64_t now) const {
   guard->shown_day = window ? *window : DayWindow{.day = std::move(today)};
   Snapshot snap = snapshot(*guard, now);
   const std::int64_t total = total_in(*guard, window);
+  guard->next_minute_at = next_minute_at(*guard, window, total);
   guard.unlock();
   host_->changed(snap, total);
 }
@@ -132,6 +143,21 @@ void Shared::emit_if_changed(Guard guard) const {
 void Shared::emit_if_changed(Guard guard, std::int64_t now) const {
   if (!guard->changed) return;
   emit(std::move(guard), now);
+}
+
+void Shared::emit_tick(Guard guard, std::int64_t now) const {
+  if (guard->changed) {
+    emit(std::move(guard), now);
+    return;
+  }
+  const auto& open = guard->tracker.open;
+  if (!guard->next_minute_at || !open || open->endedAt < *guard->next_minute_at) return;
+  // Without a change the day is still the one last shown: its turn is a change.
+  Snapshot snap = snapshot(*guard, now);
+  const std::int64_t total = total_in(*guard, guard->shown_day);
+  guard->next_minute_at = next_minute_at(*guard, guard->shown_day, total);
+  guard.unlock();
+  host_->today_advanced(snap, total);
 }
 
 void stop(const Shared& shared) {

@@ -262,7 +262,7 @@ void tick_locked(const Shared& shared, Guard guard, const observe::Observation& 
       idle_path(e, obs, now);
     close_gap_sessions(e, now);
   }
-  shared.emit_if_changed(std::move(guard), now);
+  shared.emit_tick(std::move(guard), now);
 }
 
 }  // namespace
