@@ -5,7 +5,9 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 namespace shell::gtk {
 
@@ -109,11 +111,38 @@ std::string Tray::create(std::string_view identifier, std::span<const unsigned c
   return {};
 }
 
+void* Tray::menu() const {
+  return indicator_ ? app_indicator_get_menu(static_cast<AppIndicator*>(indicator_)) : nullptr;
+}
+
+namespace {
+
+// Items of the same ids in the same order: the menu can keep its widgets.
+bool same_shape(const std::vector<TrayItem>& a, const std::vector<TrayItem>& b) {
+  return std::ranges::equal(a, b, [](const TrayItem& x, const TrayItem& y) { return x.id == y.id; });
+}
+
+}  // namespace
+
 void Tray::set(const TrayMenu& model) {
   if (!indicator_) return;
   auto* indicator = static_cast<AppIndicator*>(indicator_);
   app_indicator_set_title(indicator, model.tooltip.c_str());
+  // The total moves on every minute while the user works. A new menu would
+  // close the one a person has open to read it, so a menu of the same items
+  // is changed in place.
+  if (app_indicator_get_menu(indicator) && same_shape(model.items, shown_)) {
+    for (std::size_t i = 0; i < model.items.size(); ++i) {
+      const TrayItem& item = model.items[i];
+      if (item == shown_[i]) continue;
+      if (!item.separator()) gtk_menu_item_set_label(GTK_MENU_ITEM(widgets_[i]), item.text.c_str());
+      gtk_widget_set_sensitive(static_cast<GtkWidget*>(widgets_[i]), item.enabled);
+    }
+    shown_ = model.items;
+    return;
+  }
   GtkWidget* menu = gtk_menu_new();
+  std::vector<void*> widgets;
   for (const auto& item : model.items) {
     GtkWidget* w = item.separator() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.text.c_str());
     gtk_widget_set_sensitive(w, item.enabled);
@@ -126,9 +155,12 @@ void Tray::set(const TrayMenu& model) {
                        this);
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
+    widgets.push_back(w);
   }
   gtk_widget_show_all(menu);
   app_indicator_set_menu(indicator, GTK_MENU(menu));
+  widgets_ = std::move(widgets);
+  shown_ = model.items;
 }
 
 }  // namespace shell::gtk
