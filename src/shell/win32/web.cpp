@@ -4,6 +4,7 @@
 
 #include "shell/app.hpp"
 #include "shell/page_channel.hpp"
+#include "shell/restart_policy.hpp"
 #include "shell/tray.hpp"
 #include "shell/win32/minimized_release.hpp"
 #include "win/wide.hpp"
