@@ -161,8 +161,9 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   // posted only to the document it was asked by. A navigation that starts
   // changes nothing until its document begins: one cancelled or failed
   // leaves the old document, whose calls are still answered. An answer
-  // posted as a new document takes the view, before it is counted, finds a
-  // door that made no call of that number yet, which drops it.
+  // posted while a new document takes the view, before it is counted,
+  // reaches a door that has made no call yet, and a door drops an answer it
+  // did not ask for.
   std::uint64_t document = 0;
   // Whether the view holds a document of the page to post to: not before
   // the first one loads, not after its process is lost, not on an error page.
