@@ -20,8 +20,9 @@
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
 #include "shell/minimized_release.hpp"
-#include "shell/page_recovery.hpp"
+#include "shell/restart_policy.hpp"
 #include "shell/win32/main_loop.hpp"
+#include "shell/win32/page_recovery.hpp"
 #include "shell/win32/web.hpp"
 #include "shell/win32/webview2_api.hpp"
 #include "shell/win32/webview2_runtime.hpp"
@@ -408,13 +409,15 @@ class PageInView : public ::testing::Test {
                              wc.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
     web = std::make_unique<shell::win32::Web>(
-        app, [this](const std::string& url) { platform.open_url(url); }, release_delay);
+        app, [this](const std::string& url) { platform.open_url(url); }, release_delay, [this] { return now; });
+    recovery = std::make_unique<shell::win32::PageRecovery>(*web);
     platform.web = web.get();
     g_web = web.get();
   }
   void TearDown() override {
     g_web = nullptr;
     platform.web = nullptr;
+    recovery.reset();
     web.reset();
     // What the runtime still had under way ends here, not in the next test.
     settle();
@@ -452,7 +455,10 @@ class PageInView : public ::testing::Test {
                  }};
   HWND window = nullptr;
   std::chrono::milliseconds release_delay = shell::kReleaseDelay;
+  // The clock the view's reports are timed by, moved by the test.
+  std::chrono::steady_clock::time_point now{};
   std::unique_ptr<shell::win32::Web> web;
+  std::unique_ptr<shell::win32::PageRecovery> recovery;
 };
 
 TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
@@ -465,10 +471,13 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   EXPECT_NE(missing->find("WebView2 Runtime, which is not installed on this computer."), std::string::npos) << *missing;
   EXPECT_TRUE(notice_fits(window));
 
-  // Installed meanwhile: the tray's "Open" activates the window, which tries again.
+  // Installed meanwhile: activating the window alone tries nothing; the
+  // tray's "Open" shows the window, which tries again.
   Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
   Fake fake;
   SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(web->state(), State::notice);
+  web->try_again();
   ASSERT_TRUE(page_shown());
   EXPECT_FALSE(notice_shown());
   fake.attach(shell::win32::runtime_library_in(user.folder));
@@ -489,6 +498,7 @@ TEST_F(PageInView, WithoutTheRuntimeTheNoticeStaysUntilTheWindowIsOpenedAgain) {
   // A runtime that cannot start its environment leaves the notice again,
   // which says so rather than that none is installed.
   fake.fail_environment(TRUE);
+  recovery.reset();
   web = std::make_unique<shell::win32::Web>(app, [](const std::string&) {});
   g_web = web.get();
   HWND other = CreateWindowExW(0, L"vemlo webview2 test", L"vemlo", WS_OVERLAPPEDWINDOW, 0, 0, 440, 720, nullptr,
@@ -672,6 +682,24 @@ TEST_F(PageShown, AnAnswerReachesOnlyTheDocumentThatAskedAndIsDroppedAfterAReloa
   log = fake.log();
   ASSERT_EQ(log.size(), 1u) << joined(log);
   EXPECT_TRUE(log[0].starts_with(R"(post {"id":2,"value":{"version":)")) << log[0];
+}
+
+// A navigation that starts and never commits (cancelled elsewhere, failed,
+// a download) leaves the document that asked: its call is answered.
+TEST_F(PageShown, ACallIsAnsweredThoughANavigationStartedAndCameToNothing) {
+  const wchar_t* page = L"https://vemlo-desktop.localhost/index.html";
+  hold_calls = true;
+  ASSERT_EQ(fake.message(page, LR"({"id":2,"command":"state","args":{}})"), 0);
+  // The page's own address, which the shell lets through, and one it stops.
+  ASSERT_EQ(fake.navigate(page), 0);
+  ASSERT_EQ(fake.navigate(L"https://example.com/"), 1);
+  hold_calls = false;
+  run_held_calls();
+  settle();
+  const auto log = fake.log();
+  EXPECT_LT(first_starting(log, R"(post {"id":2,"value":{"version":)"), log.size()) << joined(log);
+  platform.emit("vemlo:changed", "null");
+  EXPECT_TRUE(contains(fake.log(), R"(post {"event":"vemlo:changed","payload":null})"));
 }
 
 // ---- the right-click menu ---------------------------------------------------
@@ -944,6 +972,60 @@ TEST_F(PageLost, AnUnresponsivePageIsBuiltAnewWhenItStaysSo) {
   EXPECT_EQ(count_starting(seen, "environment kind"), 1);
 }
 
+// Only a report that follows the last one soon, with no sign of life from
+// the view between them, counts as still stuck: the page stays one document
+// for hours, and a short hang now and another much later are two.
+TEST_F(PageLost, OnlyReportsInQuickSuccessionWithoutASignOfLifeRebuildThePage) {
+  using namespace std::chrono_literals;
+  constexpr auto within = shell::win32::kStillStuckWithin;
+  // Each step: a report ("report"), the page's message ("message"), or the
+  // clock moved on by `wait`.
+  struct Step {
+    const char* what;
+    std::chrono::milliseconds wait{};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool rebuilt;
+  };
+  const std::vector<Case> cases = {
+      {"hours apart", {{"report"}, {"wait", 5h}, {"report"}}, false},
+      {"just past the span", {{"report"}, {"wait", within + 1ms}, {"report"}}, false},
+      {"a message between", {{"report"}, {"wait", 1s}, {"message"}, {"wait", 1s}, {"report"}}, false},
+      {"at the span's end", {{"report"}, {"wait", within}, {"report"}}, true},
+      // The span counts from the last report, not from the first.
+      {"a third soon after the second",
+       {{"report"}, {"wait", within + 1ms}, {"report"}, {"wait", 1s}, {"report"}},
+       true},
+      {"a message before, not between", {{"message"}, {"report"}, {"wait", 1s}, {"report"}}, true},
+  };
+  for (const auto& c : cases) {
+    // A fresh start: the last case's reports long past.
+    now += 24h;
+    for (const Step& step : c.steps) {
+      const std::string_view what = step.what;
+      if (what == "report") {
+        ASSERT_EQ(fake.process_failed(wv2_kind::kRenderProcessUnresponsive), 0) << c.name;
+      } else if (what == "message") {
+        ASSERT_EQ(fake.message(kPage, LR"({"id":1,"command":"state","args":{}})"), 0) << c.name;
+      } else {
+        now += step.wait;
+      }
+    }
+    if (c.rebuilt) {
+      expect_back();
+      EXPECT_TRUE(contains(seen, "close")) << c.name << "\n" << joined(seen);
+      continue;
+    }
+    settle();
+    const auto log = fake.log();
+    EXPECT_EQ(count_starting(log, "close"), 0) << c.name << "\n" << joined(log);
+    EXPECT_EQ(count_starting(log, "navigate "), 0) << c.name;
+    EXPECT_EQ(web->state(), State::page) << c.name;
+  }
+}
+
 TEST_F(PageLost, OtherProcessesLostLeaveThePageAlone) {
   // A frame's own render process, the utility, sandbox helper, GPU and
   // plugin processes, and an unknown one.
@@ -983,8 +1065,13 @@ TEST_F(PageLost, LostTooOftenThePageIsLeftAloneUntilTheWindowIsShownAgain) {
   pump_for(4 * release_delay);
   EXPECT_TRUE(fake.log().empty());
 
-  // The tray's "Open" activates the window.
+  // Activating the window (a click on it, a switch between windows) tries
+  // nothing; the tray's "Open" shows it, which tries once more.
   SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  settle();
+  EXPECT_EQ(web->state(), State::notice);
+  EXPECT_TRUE(fake.log().empty());
+  web->try_again();
   expect_back();
   EXPECT_EQ(notice_of(window), std::nullopt);
   lose(wv2_kind::kRenderProcessExited);
@@ -992,9 +1079,11 @@ TEST_F(PageLost, LostTooOftenThePageIsLeftAloneUntilTheWindowIsShownAgain) {
   EXPECT_EQ(web->state(), State::notice);
   EXPECT_EQ(notice_of(window), shell::win32::page_lost_notice());
 
-  // The tray's "Open" on a window already in front: the shell shows it
-  // without any activation.
-  web->try_again();
+  // Back from the taskbar after a rest, as on Linux, it tries once more too.
+  minimize();
+  pump_for(4 * release_delay);
+  EXPECT_EQ(web->state(), State::notice);
+  restore();
   expect_back();
 }
 
@@ -1016,9 +1105,14 @@ TEST_F(NoticeResting, WithoutTheRuntimeTheNoticeOutlastsTheDelayAndTriesAgainWhe
   EXPECT_EQ(web->state(), State::notice);
   EXPECT_TRUE(notice_up());
 
-  // Installed meanwhile: the window's activation finds it, as before.
+  // Installed meanwhile: activating the window finds nothing, coming back
+  // from the next rest finds it.
   Installed user(HKEY_CURRENT_USER, 0, L"131.0.2903.70");
   SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(web->state(), State::notice);
+  SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+  pump_for(4 * release_delay);
+  SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(440, 720));
   EXPECT_TRUE(page_shown());
   EXPECT_FALSE(notice_up());
 }

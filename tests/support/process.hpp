@@ -12,10 +12,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace support {
@@ -28,6 +31,32 @@ using Clock = std::chrono::steady_clock;
 using namespace process_detail;
 
 // ---- child processes
+
+// The ids and names (the kernel's short names) of a process's children.
+inline std::vector<std::pair<pid_t, std::string>> children_of(pid_t pid) {
+  std::vector<std::pair<pid_t, std::string>> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    pid_t child = 0;
+    while (children >> child) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      out.emplace_back(child, name);
+    }
+  }
+  return out;
+}
+
+// The children whose short name starts so.
+inline std::vector<pid_t> processes_named(pid_t pid, std::string_view prefix) {
+  std::vector<pid_t> out;
+  for (const auto& [child, name] : children_of(pid)) {
+    if (name.starts_with(prefix)) out.push_back(child);
+  }
+  return out;
+}
 
 struct Child {
   pid_t pid = -1;

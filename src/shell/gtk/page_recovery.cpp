@@ -4,17 +4,17 @@ namespace shell::gtk {
 
 PageRecovery::PageRecovery(Web& web, MainWindow& window, std::function<GtkWidget*()> build_view)
     : web_(web), window_(window), build_view_(std::move(build_view)) {
-  web_.on_process_gone([this] { gone(); });
+  web_.on_process_gone([this] { lost(); });
   // Shown by the user while the notice is up: one more try.
   window_.on_shown([this] {
-    if (rule_.retry()) bring_back(true);
+    if (policy_.retry()) bring_back(true);
   });
 }
 
-void PageRecovery::gone() {
-  switch (rule_.failed(shell::PageRecovery::Clock::now())) {
-    case shell::PageRecovery::Step::restart: web_.reload(); break;
-    case shell::PageRecovery::Step::give_up:
+void PageRecovery::lost() {
+  switch (policy_.failed(RestartPolicy::Clock::now())) {
+    case RestartPolicy::Step::restart: web_.reload(); break;
+    case RestartPolicy::Step::give_up:
       // The view and its context go, as at a rest. A WebDriver session
       // holds its view: that stays, as the engine left it.
       if (web_.release_view()) window_.show_notice(page_given_up_notice());
@@ -22,7 +22,7 @@ void PageRecovery::gone() {
   }
 }
 
-void PageRecovery::restore() { bring_back(rule_.retry()); }
+void PageRecovery::restore() { bring_back(policy_.retry()); }
 
 // A page let go, at a rest or given up, is built anew; a fresh page asks for
 // the current state itself, as at start.

@@ -1,7 +1,7 @@
 // The GTK side of bringing the page back after its web process ended: the
-// view's reports and the window's showing, handed to the shell's rule
-// (shell/page_recovery.hpp), and what it decides carried out on the view and
-// the window.
+// view's reports and the window's showing, handed to the shell's restart
+// policy (shell/restart_policy.hpp), and what it decides carried out on the
+// view and the window.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -10,7 +10,7 @@
 
 #include "shell/gtk/web.hpp"
 #include "shell/gtk/window.hpp"
-#include "shell/page_recovery.hpp"
+#include "shell/restart_policy.hpp"
 
 namespace shell::gtk {
 
@@ -26,13 +26,13 @@ class PageRecovery {
   void restore();
 
  private:
-  void gone();
+  void lost();
   void bring_back(bool retried);
 
   Web& web_;
   MainWindow& window_;
   std::function<GtkWidget*()> build_view_;
-  shell::PageRecovery rule_;
+  RestartPolicy policy_;
 };
 
 }  // namespace shell::gtk

@@ -78,6 +78,9 @@ struct Web::Impl {
   std::string csp;
   PageAddress address;  // where the page is built or loaded again: where it last was
   guint page_out = 0;   // the engine's pages handed back soon after a release
+  // The report of the view's web process's end, waiting for the main loop:
+  // it goes with the view, whose end it reports.
+  guint gone_report = 0;
 
   static void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -150,10 +153,13 @@ struct Web::Impl {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     // Not from inside the view's own signal: what follows may load the view
     // again or destroy it.
-    g_idle_add(
+    auto* self = static_cast<Impl*>(data);
+    if (self->gone_report) return;
+    self->gone_report = g_idle_add(
         +[](gpointer d) -> gboolean {
-          auto* self = static_cast<Impl*>(d);
-          if (self->process_gone) self->process_gone();
+          auto* impl = static_cast<Impl*>(d);
+          impl->gone_report = 0;
+          if (impl->process_gone) impl->process_gone();
           return G_SOURCE_REMOVE;
         },
         data);
@@ -193,18 +199,24 @@ Web::Web(App& app, std::function<void()> start_drag)
                      .address = PageAddress(page_url(app.context().window))}),
       automation_(automation_requested()) {}
 
+Web::~Web() {
+  drop_view();
+  if (impl_->page_out) g_source_remove(impl_->page_out);
+}
+
 // The context and its content manager are built with the view and let go
 // with it: the context owns the network process, which would otherwise stay
 // alive while the window rests.
 void Web::build_context() {
   impl_->context = new_web_context();
   const std::string scheme(kPageScheme);
-  webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), &Impl::serve, impl_, nullptr);
+  webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), &Impl::serve, impl_.get(), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_set_automation_allowed(impl_->context, automation_);
-  if (automation_) g_signal_connect(impl_->context, "automation-started", G_CALLBACK(&Impl::on_automation), impl_);
+  if (automation_)
+    g_signal_connect(impl_->context, "automation-started", G_CALLBACK(&Impl::on_automation), impl_.get());
 
   impl_->content = webkit_user_content_manager_new();
   // The door goes into the page's documents only.
@@ -217,7 +229,7 @@ void Web::build_context() {
   webkit_user_script_unref(door);
   const std::string handler(kScriptMessageHandler);
   const std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect(impl_->content, signal.c_str(), G_CALLBACK(&Impl::on_message), impl_);
+  g_signal_connect(impl_->content, signal.c_str(), G_CALLBACK(&Impl::on_message), impl_.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(impl_->content, handler.c_str(), nullptr);
 }
 
@@ -242,13 +254,13 @@ GtkWidget* Web::create_view(std::function<void()> close_window) {
                      auto* self = static_cast<Impl*>(d);
                      if (self->close_window) self->close_window();
                    }),
-                   impl_);
+                   impl_.get());
   // Links, scripts and files dropped on the window cannot take the view away
   // from the page.
-  g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&Impl::on_process_terminated), impl_);
-  g_signal_connect(view, "context-menu", G_CALLBACK(&Impl::on_context_menu), impl_);
-  g_signal_connect(view, "notify::uri", G_CALLBACK(&Impl::on_uri), impl_);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&Impl::on_process_terminated), impl_.get());
+  g_signal_connect(view, "context-menu", G_CALLBACK(&Impl::on_context_menu), impl_.get());
+  g_signal_connect(view, "notify::uri", G_CALLBACK(&Impl::on_uri), impl_.get());
   impl_->view = view;
   // Events and calls after the window took the view with it find none.
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&impl_->view));
@@ -259,18 +271,7 @@ GtkWidget* Web::create_view(std::function<void()> close_window) {
 bool Web::release_view() {
   // A WebDriver session holds the view it was given.
   if (automation_ || !impl_->view) return false;
-  GtkWidget* view = GTK_WIDGET(impl_->view);
-  g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&impl_->view));
-  impl_->view = nullptr;
-  // Its web process ends with it, which is no failure.
-  g_signal_handlers_disconnect_by_data(view, impl_);
-  // Its parent's reference goes with it, and with the view its web process;
-  // with the context its network process.
-  gtk_widget_destroy(view);
-  g_object_unref(impl_->content);
-  impl_->content = nullptr;
-  g_object_unref(impl_->context);
-  impl_->context = nullptr;
+  drop_view();
   impl_->page_out = g_timeout_add_seconds(
       kPageOutDelaySeconds,
       +[](gpointer data) -> gboolean {
@@ -278,8 +279,34 @@ bool Web::release_view() {
         page_out_engine();
         return G_SOURCE_REMOVE;
       },
-      impl_);
+      impl_.get());
   return true;
+}
+
+void Web::drop_view() {
+  // An end of its web process not yet reported is the view's, and goes with it.
+  if (impl_->gone_report) g_source_remove(impl_->gone_report);
+  impl_->gone_report = 0;
+  if (impl_->view) {
+    GtkWidget* view = GTK_WIDGET(impl_->view);
+    g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&impl_->view));
+    impl_->view = nullptr;
+    // Its web process ends with it, which is no failure.
+    g_signal_handlers_disconnect_by_data(view, impl_.get());
+    // Its parent's reference goes with it, and with the view its web process;
+    // with the context its network process.
+    gtk_widget_destroy(view);
+  }
+  if (impl_->content) {
+    g_signal_handlers_disconnect_by_data(impl_->content, impl_.get());
+    g_object_unref(impl_->content);
+    impl_->content = nullptr;
+  }
+  if (impl_->context) {
+    g_signal_handlers_disconnect_by_data(impl_->context, impl_.get());
+    g_object_unref(impl_->context);
+    impl_->context = nullptr;
+  }
 }
 
 bool Web::has_view() const { return impl_->view != nullptr; }

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class Web {
   Web(App& app, std::function<void()> start_drag);
   Web(const Web&) = delete;
   Web& operator=(const Web&) = delete;
+  // The view and its context end with it, so nothing of the engine calls
+  // back into a Web that has gone.
+  ~Web();
 
   // The main window's view: loads the page, unless a WebDriver session drives
   // it. Either way the view shows nothing but the page.
@@ -36,6 +40,7 @@ class Web {
   // `gone` runs on the main loop when the view's web process ended by itself
   // (a crash, the engine's memory limit, the system's out-of-memory killer):
   // the view then shows its last picture and answers nothing until reload.
+  // An end reported while the view is let go is no one's: it never runs.
   void on_process_gone(std::function<void()> gone);
   // Loads the page again in the view, where it was; false without a view.
   bool reload();
@@ -45,9 +50,10 @@ class Web {
 
  private:
   void build_context();
+  void drop_view();
 
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
   bool automation_;
 };
 

@@ -15,6 +15,7 @@
 #include "shell/win32/dialogs.hpp"
 #include "shell/win32/folders.hpp"
 #include "shell/win32/main_loop.hpp"
+#include "shell/win32/page_recovery.hpp"
 #include "shell/win32/proxies.hpp"
 #include "win/memory.hpp"
 #include "win/wide.hpp"
@@ -36,6 +37,7 @@ struct Program {
   win32::Win32Dialogs dialogs;
   std::unique_ptr<Assembly> assembly;
   std::unique_ptr<win32::Web> web;
+  std::unique_ptr<win32::PageRecovery> recovery;
   std::unique_ptr<win32::MainWindow> window;
 };
 
@@ -103,6 +105,7 @@ std::optional<LRESULT> program_message(Program& p, UINT message, WPARAM wparam, 
 int start(Program& p) {
   App& app = *p.assembly->app;
   p.web = std::make_unique<win32::Web>(app, [&app](const std::string& url) { app.platform().open_url(url); });
+  p.recovery = std::make_unique<win32::PageRecovery>(*p.web);
   p.window = std::make_unique<win32::MainWindow>(app.context().window, *p.web, [] { PostQuitMessage(0); });
   p.platform->attach(p.web.get(), p.window.get());
   p.platform->on_tray_item([&app](std::string_view id) { on_tray_menu(app, id); });

@@ -4,9 +4,9 @@
 
 #include "shell/app.hpp"
 #include "shell/page_channel.hpp"
+#include "shell/restart_policy.hpp"
 #include "shell/tray.hpp"
 #include "shell/win32/minimized_release.hpp"
-#include "shell/win32/webview2_host.hpp"
 #include "win/wide.hpp"
 
 namespace shell::win32 {
@@ -59,10 +59,12 @@ std::string runtime_notice(const RuntimeTrouble& trouble) {
 
 std::string page_lost_notice() { return shell::page_given_up_notice() + " Closing this window quits vemlo Desktop."; }
 
-Web::Web(App& app, std::function<void(const std::string&)> open_url, std::chrono::milliseconds release_delay)
+Web::Web(App& app, std::function<void(const std::string&)> open_url, std::chrono::milliseconds release_delay,
+         HostClock now)
     : app_(app),
       open_url_(std::move(open_url)),
       release_delay_(release_delay),
+      now_(std::move(now)),
       address_(page_url(app.context().window)) {}
 
 Web::~Web() = default;
@@ -101,8 +103,14 @@ void Web::release_page() {
 }
 
 void Web::restore_page() {
-  // A fresh page asks for the current state itself, as at start.
-  if (state_ == State::resting) start_page();
+  if (state_ == State::resting) {
+    // A fresh page asks for the current state itself, as at start.
+    start_page();
+  } else {
+    // Back from a rest, the window tries its notice again, as when the
+    // shell shows it.
+    try_again();
+  }
 }
 
 void Web::start_page() {
@@ -123,37 +131,32 @@ void Web::start_page() {
   events.open_url = open_url_;
   events.move_window = [this] { PostMessageW(parent_, kMoveMessage, 0, 0); };
   if (!apartment_) apartment_.emplace(kViewApartment);
-  host_ = WebView2Host::start(app_, *apartment_, parent_, address_.next(), std::move(events));
+  host_ = WebView2Host::start(app_, *apartment_, parent_, address_.next(), std::move(events), now_);
 }
 
-// The page comes back where it was: into the same view after its render
-// process, in a view built anew (as after a rest) when the runtime's
-// browser process is gone or the page is stuck, since closing the view ends
-// a stuck process where a reload may wait for it. Lost too often, it is left
-// alone until the user shows the window again.
-void Web::recover(PageLoss loss) {
-  if (!host_) return;
-  if (recovery_.failed(PageRecovery::Clock::now()) == PageRecovery::Step::give_up) {
-    let_page_go();
-    state_ = State::notice;
-    show_notice(page_lost_notice(), false);
-    return;
-  }
-  if (loss == PageLoss::render_exited) {
-    address_.left_at(host_->source());
-    host_->reopen(address_.next());
-    return;
-  }
+bool Web::reload() {
+  if (!host_) return false;
+  address_.left_at(host_->source());
+  host_->reopen(address_.next());
+  return true;
+}
+
+void Web::rebuild() {
   let_page_go();
   start_page();
 }
 
-// Shown again, the window tries once more whatever its notice says: a page
-// given up or a runtime that was missing or did not start.
+void Web::give_up() {
+  let_page_go();
+  state_ = State::notice;
+  show_notice(page_lost_notice(), false);
+}
+
 void Web::try_again() {
-  if (state_ != State::notice) return;
-  static_cast<void>(recovery_.retry());
-  start_page();
+  // A page given up gets its one more try here, from the recovery.
+  if (shown_) shown_();
+  // A runtime that was missing or did not start is looked for again.
+  if (state_ == State::notice) start_page();
 }
 
 void Web::show_notice(const std::string& text, bool runtime) {
@@ -225,7 +228,7 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case kLostMessage:
       // Not for a host let go since.
-      if (static_cast<std::uint32_t>(lparam) == host_serial_) recover(static_cast<PageLoss>(wparam));
+      if (static_cast<std::uint32_t>(lparam) == host_serial_ && host_ && lost_) lost_(static_cast<PageLoss>(wparam));
       return 0;
     case WM_COMMAND:
       if (LOWORD(wparam) == kButtonId && HIWORD(wparam) == BN_CLICKED) {
@@ -240,12 +243,6 @@ std::optional<LRESULT> Web::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         SetBkColor(dc, colour_of(app_.context().window.background_rgb));
         return reinterpret_cast<LRESULT>(ground_.get());
       }
-      break;
-    case WM_SHOWWINDOW:
-      if (wparam) try_again();
-      break;
-    case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE) try_again();
       break;
     case WM_DPICHANGED:
       dpi_ = HIWORD(wparam);

@@ -155,22 +155,30 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   Ptr<Controller> controller;
   Ptr<WebView> view;
   bool over = false;  // failed, or closed
-  // The document the view shows, counted: a new one with each navigation
-  // that may leave it and each document loaded, and when its process is
-  // lost. An answer is posted only to the document it was asked by.
+  // The document the view shows, counted: a new one with each document that
+  // begins (ContentLoading, which comes before any of its scripts run, so
+  // before it can ask anything), and when its process is lost. An answer is
+  // posted only to the document it was asked by. A navigation that starts
+  // changes nothing until its document begins: one cancelled or failed
+  // leaves the old document, whose calls are still answered. An answer
+  // posted while a new document takes the view, before it is counted,
+  // reaches a door that has made no call yet, and a door drops an answer it
+  // did not ask for.
   std::uint64_t document = 0;
   // Whether the view holds a document of the page to post to: not before
   // the first one loads, not after its process is lost, not on an error page.
   bool live = false;
-  // The document reported unresponsive once already.
-  std::optional<std::uint64_t> unresponsive;
+  HostClock now;
+  // The last report of a stuck render process with no sign of life since.
+  std::optional<std::chrono::steady_clock::time_point> unresponsive;
 
-  Impl(App& a, HWND p, std::string at, Events e)
+  Impl(App& a, HWND p, std::string at, Events e, HostClock clock)
       : app(a),
         parent(p),
         start_address(std::move(at)),
         events(std::move(e)),
-        csp(content_security_policy(a.context())) {}
+        csp(content_security_policy(a.context())),
+        now(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
 
   ~Impl() {
     if (controller) controller->vtbl->Close(controller.get());  // before the window goes
@@ -300,16 +308,10 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     });
     ok = ok && SUCCEEDED(view->vtbl->add_WebResourceRequested(view.get(), requested.get(), &token));
 
-    const auto navigating = OnNavigation::make([weak](WebView*, NavigationStartingArgs* args) -> HRESULT {
+    const auto navigating = OnNavigation::make([](WebView*, NavigationStartingArgs* args) -> HRESULT {
       const auto address = take_text([args](LPWSTR* uri) { return args->vtbl->get_Uri(args, uri); });
       if (!address || decide_navigation(*address, false) != Navigation::allow) {
         args->vtbl->put_Cancel(args, TRUE);
-      } else if (auto self = weak.lock()) {
-        // The document may go: what it still waits for is not posted, as the
-        // view could hand it to the next one. A move within the same
-        // document raises no navigation (the page keeps its place with
-        // history.replaceState).
-        ++self->document;
       }
       return S_OK;
     });
@@ -384,13 +386,15 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
     switch (kind) {
       case kRenderProcessExited: loss = PageLoss::render_exited; break;
       case kBrowserProcessExited: loss = PageLoss::browser_exited; break;
-      case kRenderProcessUnresponsive:
+      case kRenderProcessUnresponsive: {
         // Reported every few seconds while it lasts: a busy computer often
-        // catches up before the second report, and a page still stuck then
-        // is rebuilt, as a user who waited would ask.
-        if (unresponsive == document) loss = PageLoss::unresponsive;
-        unresponsive = document;
+        // catches up before the next report, and a page still stuck then is
+        // rebuilt, as a user who waited would ask.
+        const auto at = now();
+        if (unresponsive && at - *unresponsive <= kStillStuckWithin) loss = PageLoss::unresponsive;
+        unresponsive = at;
         break;
+      }
       default: break;  // a helper process, which the runtime starts again itself
     }
     if (!loss) return;
@@ -444,6 +448,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void on_message(WebMessageReceivedArgs* args) {
+    // The view's render process answers: whatever stuck it is over.
+    unresponsive.reset();
     const auto source = take_text([args](LPWSTR* text) { return args->vtbl->get_Source(args, text); });
     if (!source) return;
     // A message that is not text is not the door's.
@@ -471,8 +477,8 @@ struct WebView2Host::Impl : std::enable_shared_from_this<Impl> {
 };
 
 std::unique_ptr<WebView2Host> WebView2Host::start(App& app, const win::ComApartment& apartment, HWND parent,
-                                                  std::string address, Events events) {
-  auto impl = std::make_shared<Impl>(app, parent, std::move(address), std::move(events));
+                                                  std::string address, Events events, HostClock now) {
+  auto impl = std::make_shared<Impl>(app, parent, std::move(address), std::move(events), std::move(now));
   std::unique_ptr<WebView2Host> host(new WebView2Host(impl));
   impl->begin(apartment);
   return host;

@@ -9,11 +9,13 @@
 // messages go to whatever document it shows when they are posted, each
 // document numbers its calls from 1, and an answer comes later, from a
 // worker. An answer whose document has gone (reloaded, navigated, its
-// process lost) is dropped.
+// process lost) is dropped; one whose document is still there is posted,
+// whatever navigation started meanwhile and came to nothing.
 #pragma once
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +39,16 @@ enum class PageLoss {
   unresponsive,    // the document's render process stopped answering, and still does
 };
 
+// The runtime repeats its report of a stuck render process every few seconds
+// while the hang lasts. A report counts as "still stuck" only when it comes
+// within this long of the last one, with no sign of life from the view
+// between them (a message from it, a new document): a short hang now and
+// another hours later are two hangs waited out, not one.
+inline constexpr std::chrono::seconds kStillStuckWithin{15};
+
+// The host's clock, which a test may give.
+using HostClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // The apartment a view's thread joins (win::ComApartment) and keeps while
 // any view of its lives: the runtime's objects belong to it.
 inline constexpr DWORD kViewApartment = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE;
@@ -59,9 +71,10 @@ class WebView2Host {
   // perhaps before the constructor returns. `apartment` is the main thread's
   // join of kViewApartment, kept past the host; a join that failed fails the
   // view. `parent` is the main window; the view opens `address`, a document
-  // of the page's origin.
+  // of the page's origin. `now` is the clock the runtime's reports are
+  // timed by; none is the system's.
   static std::unique_ptr<WebView2Host> start(App& app, const win::ComApartment& apartment, HWND parent,
-                                             std::string address, Events events);
+                                             std::string address, Events events, HostClock now = {});
   WebView2Host(const WebView2Host&) = delete;
   WebView2Host& operator=(const WebView2Host&) = delete;
   ~WebView2Host();

@@ -1,7 +1,7 @@
 // The page brought back after its web process ends under it, and given up,
 // with a notice, while it keeps ending.
 #include "shell/e2e/session.hpp"
-#include "shell/page_recovery.hpp"
+#include "shell/restart_policy.hpp"
 
 namespace e2e {
 namespace {

@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using support::Child;
 using support::eventually;
+using support::processes_named;
 using support::spawn;
 using support::stop_child;
 using Env = std::map<std::string, std::string>;
@@ -81,35 +82,9 @@ inline std::string file_text(const fs::path& file) {
 
 // ---- the program's processes
 
-// The ids and names (the kernel's short names) of a process's children.
-inline std::vector<std::pair<pid_t, std::string>> children_of(pid_t pid) {
-  std::vector<std::pair<pid_t, std::string>> out;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream children(task.path() / "children");
-    pid_t child = 0;
-    while (children >> child) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      std::getline(comm, name);
-      out.emplace_back(child, name);
-    }
-  }
-  return out;
-}
-
 inline std::vector<std::string> child_names(pid_t pid) {
   std::vector<std::string> out;
-  for (auto& [child, name] : children_of(pid)) out.push_back(std::move(name));
-  return out;
-}
-
-// The children whose short name starts so.
-inline std::vector<pid_t> processes_named(pid_t pid, std::string_view prefix) {
-  std::vector<pid_t> out;
-  for (const auto& [child, name] : children_of(pid)) {
-    if (name.starts_with(prefix)) out.push_back(child);
-  }
+  for (auto& [child, name] : support::children_of(pid)) out.push_back(std::move(name));
   return out;
 }
 

@@ -3,9 +3,10 @@
 // where the user was; the tracker, the tray and the server link never
 // noticed. A page that keeps dying is not started without end: past a few
 // restarts in a short while the window shows a notice instead, and the user
-// showing the window again (the tray's item, a second start, the taskbar)
-// tries once more. This is the rule; each toolkit layer reports the failures
-// and the showing, and carries out what it says.
+// showing the window again (the tray's item, a second start, the taskbar
+// after a rest; not a mere activation) tries once more. This is the rule; each toolkit layer's PageRecovery
+// (gtk/page_recovery.hpp, win32/page_recovery.hpp) reports the failures and
+// the showing to it, and carries out what it says.
 #pragma once
 
 #include <chrono>
@@ -26,7 +27,7 @@ inline constexpr RestartLimit kPageRestartLimit{3, std::chrono::seconds(60)};
 // What the window says in place of a page it gave up, in the program's voice.
 [[nodiscard]] std::string page_given_up_notice();
 
-class PageRecovery {
+class RestartPolicy {
  public:
   using Clock = std::chrono::steady_clock;
   enum class Step {
@@ -34,7 +35,7 @@ class PageRecovery {
     give_up,  // let it be and show the notice until the user shows the window
   };
 
-  explicit PageRecovery(RestartLimit limit = kPageRestartLimit) : limit_(limit) {}
+  explicit RestartPolicy(RestartLimit limit = kPageRestartLimit) : limit_(limit) {}
 
   // The page's process ended at `now`.
   [[nodiscard]] Step failed(Clock::time_point now);

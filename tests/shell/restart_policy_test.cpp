@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/page_recovery.hpp"
+#include "shell/restart_policy.hpp"
 #include "shell/tray.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using shell::PageRecovery;
+using shell::RestartPolicy;
 
 // One event on the given clock: a failure at `at` (ms after the start), or
 // the user showing the window.
@@ -22,20 +22,20 @@ Event show(std::chrono::milliseconds at) { return {at, true}; }
 
 // What the rule said to each event, a letter each: r restart, g give up,
 // t a retry granted, - a showing that changed nothing.
-std::string steps(PageRecovery& rule, const std::vector<Event>& events) {
-  const PageRecovery::Clock::time_point start{};
+std::string steps(RestartPolicy& rule, const std::vector<Event>& events) {
+  const RestartPolicy::Clock::time_point start{};
   std::string out;
   for (const Event& e : events) {
     if (e.shown) {
       out += rule.retry() ? 't' : '-';
     } else {
-      out += rule.failed(start + e.at) == PageRecovery::Step::restart ? 'r' : 'g';
+      out += rule.failed(start + e.at) == RestartPolicy::Step::restart ? 'r' : 'g';
     }
   }
   return out;
 }
 
-TEST(PageRecovery, RestartsAFewTimesInAShortWhileThenWaitsForTheUser) {
+TEST(RestartPolicy, RestartsAFewTimesInAShortWhileThenWaitsForTheUser) {
   // The production rule: three restarts within a minute.
   ASSERT_EQ(shell::kPageRestartLimit.restarts, 3);
   ASSERT_EQ(shell::kPageRestartLimit.span, 60s);
@@ -66,20 +66,20 @@ TEST(PageRecovery, RestartsAFewTimesInAShortWhileThenWaitsForTheUser) {
        "rrrgtrrrg"},
   };
   for (const auto& c : cases) {
-    PageRecovery rule;
+    RestartPolicy rule;
     EXPECT_EQ(steps(rule, c.events), c.steps) << c.name;
     EXPECT_EQ(rule.given_up(), std::string(c.steps).ends_with('g')) << c.name;
   }
 }
 
-TEST(PageRecovery, KeepsToTheLimitItIsGiven) {
-  PageRecovery once({.restarts = 1, .span = 10s});
+TEST(RestartPolicy, KeepsToTheLimitItIsGiven) {
+  RestartPolicy once({.restarts = 1, .span = 10s});
   EXPECT_EQ(steps(once, {fail(0s), fail(9s), show(10s), fail(20s), fail(25s)}), "rgtrg");
-  PageRecovery never({.restarts = 0, .span = 10s});
+  RestartPolicy never({.restarts = 0, .span = 10s});
   EXPECT_EQ(steps(never, {fail(0s), show(1s), fail(1h)}), "gtg");
 }
 
-TEST(PageRecovery, TheNoticeSaysWhatGoesOnAndHowToGetThePageBack) {
+TEST(RestartPolicy, TheNoticeSaysWhatGoesOnAndHowToGetThePageBack) {
   const std::string notice = shell::page_given_up_notice();
   EXPECT_NE(notice.find("Tracking goes on"), std::string::npos) << notice;
   // The tray's own item, as the menu names it.

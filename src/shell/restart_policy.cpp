@@ -1,4 +1,4 @@
-#include "shell/page_recovery.hpp"
+#include "shell/restart_policy.hpp"
 
 #include "shell/tray.hpp"
 
@@ -10,7 +10,7 @@ std::string page_given_up_notice() {
          std::string(kOpenWindowItem) + "\u201d in the tray icon's menu, or start vemlo Desktop again.";
 }
 
-PageRecovery::Step PageRecovery::failed(Clock::time_point now) {
+RestartPolicy::Step RestartPolicy::failed(Clock::time_point now) {
   if (given_up_) return Step::give_up;
   while (!restarts_.empty() && now - restarts_.front() >= limit_.span) restarts_.pop_front();
   if (static_cast<int>(restarts_.size()) >= limit_.restarts) {
@@ -21,7 +21,7 @@ PageRecovery::Step PageRecovery::failed(Clock::time_point now) {
   return Step::restart;
 }
 
-bool PageRecovery::retry() {
+bool RestartPolicy::retry() {
   if (!given_up_) return false;
   given_up_ = false;
   return true;
