@@ -1,48 +1,14 @@
 #include "api/rfc3339.hpp"
 
+#include "common/calendar.hpp"
+#include "common/clock.hpp"
+
 namespace api {
 
 namespace {
 
-constexpr std::int64_t kDayMs = 86'400'000;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-constexpr std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  std::int64_t y;
-  unsigned m;
-  unsigned d;
-};
-
-constexpr Civil civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
-
-constexpr std::int64_t kFirstMs = days_from_civil(0, 1, 1) * kDayMs;
-constexpr std::int64_t kEndMs = days_from_civil(10000, 1, 1) * kDayMs;
-
-bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned month_days(std::int64_t y, unsigned m) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : kDays[m - 1];
-}
+constexpr std::int64_t kFirstMs = calendar::days_from_civil(0, 1, 1) * kDayMs;
+constexpr std::int64_t kEndMs = calendar::days_from_civil(10000, 1, 1) * kDayMs;
 
 // Reads exactly n digits at pos.
 bool digits(std::string_view t, std::size_t& pos, std::size_t n, unsigned& out) {
@@ -74,16 +40,16 @@ std::string rfc3339_utc(std::int64_t ms) {
     rest += kDayMs;
     --days;
   }
-  const Civil c = civil_from_days(days);
+  const calendar::Date c = calendar::civil_from_days(days);
   const auto in_day = static_cast<unsigned>(rest);
   // Written by hand: this runs twice for every uploaded span.
   char buf[] = "0000-00-00T00:00:00.000Z";
   const auto put = [&](std::size_t at, std::size_t width, unsigned v) {
     for (std::size_t i = at + width; i-- > at; v /= 10) buf[i] = static_cast<char>('0' + v % 10);
   };
-  put(0, 4, static_cast<unsigned>(c.y));
-  put(5, 2, c.m);
-  put(8, 2, c.d);
+  put(0, 4, static_cast<unsigned>(c.year));
+  put(5, 2, static_cast<unsigned>(c.month));
+  put(8, 2, static_cast<unsigned>(c.day));
   put(11, 2, in_day / 3'600'000);
   put(14, 2, in_day / 60'000 % 60);
   put(17, 2, in_day / 1000 % 60);
@@ -102,7 +68,9 @@ std::optional<std::int64_t> parse_rfc3339_ms(std::string_view t) {
   if (!digits(t, pos, 2, hour) || !expect(t, pos, ':') || !digits(t, pos, 2, minute) || !expect(t, pos, ':') ||
       !digits(t, pos, 2, second))
     return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > month_days(year, month)) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 ||
+      day > static_cast<unsigned>(calendar::days_in_month(year, static_cast<int>(month))))
+    return std::nullopt;
   // A leap second reads as the last second of its minute.
   if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
   if (second == 60) second = 59;
@@ -133,7 +101,7 @@ std::optional<std::int64_t> parse_rfc3339_ms(std::string_view t) {
     return std::nullopt;
   }
   if (pos != t.size()) return std::nullopt;
-  const std::int64_t days = days_from_civil(year, month, day);
+  const std::int64_t days = calendar::days_from_civil(year, static_cast<int>(month), static_cast<int>(day));
   const std::int64_t secs = days * 86'400 + hour * 3600 + minute * 60 + second - offset_min * 60;
   return secs * 1000 + frac_ms;
 }

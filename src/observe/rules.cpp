@@ -2,33 +2,13 @@
 
 #include <algorithm>
 
+#include "text/text.hpp"
 #include "text/unicode.hpp"
 
 namespace observe {
 namespace {
 
 constexpr std::string_view kExeSuffix = ".exe";
-
-// Unicode White_Space trimmed from both ends.
-std::string_view trim(std::string_view s) {
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    std::size_t next = begin;
-    if (!unicode::is_white_space(unicode::next_char(s, next))) break;
-    begin = next;
-  }
-  std::size_t end = s.size();
-  while (end > begin) {
-    // Step back to the start of the last character (UTF-8 continuation bytes
-    // are 10xxxxxx).
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    std::size_t probe = start;
-    if (!unicode::is_white_space(unicode::next_char(s, probe)) || probe != end) break;
-    end = start;
-  }
-  return s.substr(begin, end - begin);
-}
 
 // The first `count` pieces of `s` split at runs of white space.
 std::vector<std::string_view> leading_words(std::string_view s, std::size_t count) {
@@ -79,7 +59,7 @@ void apply_executable(Observation& obs, std::string_view image_path) {
 }
 
 std::optional<std::string> clean_browser_title(std::string_view title) {
-  std::string_view t = trim(title);
+  std::string_view t = text::trim(title);
   for (std::string_view suffix : BROWSER_TITLE_SUFFIXES) {
     if (t.ends_with(suffix)) {
       t.remove_suffix(suffix.size());
@@ -95,7 +75,7 @@ std::optional<std::string> clean_browser_title(std::string_view title) {
       t = t.substr(0, i);
     }
   }
-  t = trim(t);
+  t = text::trim(t);
   if (t.empty()) return std::nullopt;
   return std::string(t);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "common/calendar.hpp"
 #include "store/files.hpp"
 #include "store/limits.hpp"
 #include "store/platform.hpp"
@@ -19,28 +20,9 @@ namespace {
 constexpr std::int64_t kMinYear = -262'143;
 constexpr std::int64_t kMaxYear = 262'143;
 
-struct Date {
-  std::int64_t year;
-  int month;  // 1..12
-  int day;    // 1..31
-};
-
-bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(std::int64_t y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : kDays[m - 1];
-}
-
-// Days since 1970-01-01 of a civil date, for any year.
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
+using calendar::Date;
+using calendar::days_from_civil;
+using calendar::days_in_month;
 
 Date next_day(Date d) {
   if (d.day < days_in_month(d.year, d.month)) return {d.year, d.month, d.day + 1};

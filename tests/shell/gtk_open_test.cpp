@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "shell/gtk/platform.hpp"
+#include "support/needs.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -44,7 +45,7 @@ void install_stand_in_handler(const fs::path& dir, const fs::path& opened) {
 TEST(GtkOpener, OnlyWebAddressesReachTheSystemsHandler) {
   support::TempDir dir("vemlo-open-");
   auto xvfb = support::start_xvfb(dir / "xvfb.log");
-  if (!xvfb) GTEST_SKIP() << "no X server could be started";
+  if (!xvfb) VEMLO_NEEDS("an X server (Xvfb; scripts/setup installs it)");
   const fs::path opened = dir / "opened.txt";
   install_stand_in_handler(dir.path(), opened);
   // Read by GIO on its first look at the desktop's applications, below.

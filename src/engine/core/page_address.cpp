@@ -14,6 +14,7 @@ std::optional<std::string> page_address(std::string_view address_bar) {
 
   // Browsers show most addresses without their scheme.
   const auto page = url::has_scheme(trimmed) ? url::parse(trimmed) : url::parse("https://" + std::string(trimmed));
+  // Whether the browser shows a web page: not url::is_web_address, which asks what text may be opened as written.
   if (!page || (page->scheme != "http" && page->scheme != "https") || page->host.empty()) return std::nullopt;
   return page->text();
 }
