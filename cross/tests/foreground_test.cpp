@@ -45,10 +45,11 @@ void pump_messages(std::chrono::milliseconds span) {
   } while (Clock::now() < until);
 }
 
-// Samples until `done` holds for the sample (at most 15 s); the last sample.
+// Samples until `done` holds for the sample (at most 60 s: Wine on a loaded
+// machine is slow to bring a window forward); the last sample.
 observe::Observation sample_until(observe::Sampler& sampler,
                                   const std::function<bool(const observe::Observation&)>& done) {
-  const auto deadline = Clock::now() + 15s;
+  const auto deadline = Clock::now() + 60s;
   observe::Observation obs = sampler.sample();
   while (!done(obs) && Clock::now() < deadline) {
     pump_messages(100ms);

@@ -35,8 +35,8 @@ check() {  # check DESCRIPTION COMMAND...
   fi
 }
 not() { ! "$@"; }
-eventually() {  # eventually COMMAND...: true within 30 s
-  for _ in $(seq 300); do
+eventually() {  # eventually COMMAND...: true within a minute (Wine on a busy machine is slow)
+  for _ in $(seq 600); do
     "$@" && return 0
     sleep 0.1
   done

@@ -192,14 +192,12 @@ std::vector<RECT> measure_menu_rows(const std::vector<std::string>& rows) {
     }
     std::thread measurer([&, tid = GetCurrentThreadId()] {
       HWND popup = nullptr;
-      eventually(
-          [&] {
-            for (HWND w : windows_of(GetCurrentProcessId(), L"#32768")) {
-              if (IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == tid) popup = w;
-            }
-            return popup != nullptr;
-          },
-          10s);
+      eventually([&] {
+        for (HWND w : windows_of(GetCurrentProcessId(), L"#32768")) {
+          if (IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == tid) popup = w;
+        }
+        return popup != nullptr;
+      });
       RECT frame{};
       if (popup) GetWindowRect(popup, &frame);
       for (int i = 0; popup && i < static_cast<int>(rows.size()); ++i) {
@@ -324,13 +322,11 @@ class Program : public testing::Test {
     if (!icon) return nullptr;
     click_at(*icon, button);
     HWND menu = nullptr;
-    eventually(
-        [&] {
-          for (HWND w : windows_of(session->first.id, L"#32768"))
-            if (IsWindowVisible(w)) menu = w;
-          return menu != nullptr;
-        },
-        15s);
+    eventually([&] {
+      for (HWND w : windows_of(session->first.id, L"#32768"))
+        if (IsWindowVisible(w)) menu = w;
+      return menu != nullptr;
+    });
     return menu;
   }
 
@@ -355,12 +351,10 @@ TEST_F(Program, TheWindowIsVemloAt440By720WithTheRuntimeNotice) {
   GetWindowRect(session->window, &outer);
   SetWindowPos(session->window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT shrunk{};
-  eventually(
-      [&] {
-        GetClientRect(session->window, &shrunk);
-        return shrunk.right < 440;
-      },
-      5s);
+  eventually([&] {
+    GetClientRect(session->window, &shrunk);
+    return shrunk.right < 440;
+  });
   EXPECT_EQ(shrunk.right - shrunk.left, 380);
   EXPECT_EQ(shrunk.bottom - shrunk.top, 480);
   SetWindowPos(session->window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
@@ -417,12 +411,12 @@ TEST_F(Program, TheQueuedSessionsReachTheAccountWithTheToken) {
 
 TEST_F(Program, ASecondStartBringsTheWindowBackAndEndsWithZero) {
   ShowWindow(session->window, SW_MINIMIZE);
-  ASSERT_TRUE(eventually([&] { return IsIconic(session->window) != FALSE; }, 10s));
+  ASSERT_TRUE(eventually([&] { return IsIconic(session->window) != FALSE; }));
   const Process second = start(session->program, L"--hidden");
   ASSERT_NE(second.handle, nullptr);
   EXPECT_EQ(exit_code(second, 60s), DWORD{0});
   CloseHandle(second.handle);
-  EXPECT_TRUE(eventually([&] { return !IsIconic(session->window) && IsWindowVisible(session->window); }, 15s));
+  EXPECT_TRUE(eventually([&] { return !IsIconic(session->window) && IsWindowVisible(session->window); }));
   EXPECT_EQ(windows_of(session->first.id, L"vemlo-desktop.main").size(), 1u);
   EXPECT_FALSE(exit_code(session->first, 0ms).has_value()) << "the first instance ended";
 }
@@ -491,7 +485,7 @@ TEST_F(Program, TheEndOfTheSessionSavesTheRunningSpan) {
   }));
   // "--hidden": shown, minimized.
   HWND main = windows_of(again.id, L"vemlo-desktop.main").front();
-  EXPECT_TRUE(eventually([&] { return IsWindowVisible(main) && IsIconic(main); }, 10s));
+  EXPECT_TRUE(eventually([&] { return IsWindowVisible(main) && IsIconic(main); }));
   for (HWND pad : windows_of(session->notepad.id, L"Notepad")) SetForegroundWindow(pad);
   ASSERT_TRUE(eventually([] { return state_json().find(R"("open":{"id")") != std::string::npos; }, 30s))
       << state_json();

@@ -138,7 +138,8 @@ check "older release: the program reports no failure" not grep -q 'update check 
 serve "$work/release-untrusted"
 run_program "$work/program-untrusted.log"
 check "untrusted signature: the program downloads the package" eventually served_times .msi 1
-sleep 3
+# Once the check has said it failed, nothing more may come of it.
+eventually grep -q 'vemlo: update check failed: ' "$work/program-untrusted.log" || true
 stays_put "untrusted signature"
 close_program
 failure=$(grep -m1 'vemlo: update check failed: ' "$work/program-untrusted.log" || true)

@@ -29,7 +29,7 @@ own_display() {
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=("$xvfb")
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [ -s "$dir/display" ] && break
     if ! kill -0 "$xvfb" 2>/dev/null; then
       cat "$dir/xvfb.log" >&2
@@ -61,7 +61,7 @@ wine_desktop() {
 
   openbox --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do [ -f "$work/wm-ready" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -f "$work/wm-ready" ] && break; sleep 0.1; done
 
   new_wine_prefix "$work/wineboot.log"
 }

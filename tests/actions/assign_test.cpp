@@ -12,6 +12,7 @@
 #include "engine/core/projects_view.hpp"
 #include "engine/link/server_link.hpp"
 #include "server_fixture.hpp"
+#include "support/eventually.hpp"
 
 namespace {
 
@@ -249,8 +250,7 @@ TEST_F(AssignProject, OtherActionsRunWhileRulesAreCreated) {
     if (r.method == "POST") {
       // Held until the pause went through: an assignment that kept the lock
       // during its request would keep the pause out.
-      for (int i = 0; i < 1000 && !paused; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      EXPECT_TRUE(paused) << "the pause could not run during the request";
+      EXPECT_TRUE(support::eventually([&] { return paused.load(); })) << "the pause could not run during the request";
       return kCreated;
     }
     return Reply{.body = r.target == "/api/v1/projects" ? kProjects : kRules};

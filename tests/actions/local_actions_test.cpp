@@ -14,6 +14,7 @@
 #include "engine/core/store_files.hpp"
 #include "store/files.hpp"
 #include "support/engine.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 #include "test_clock.hpp"
@@ -403,19 +404,15 @@ TEST_F(LocalActions, BrowserAccessIsDecidedOnAThreadOfItsOwn) {
     threads.push_back(std::this_thread::get_id());
   };
   const auto wait_for = [&](std::string id) {
-    for (int i = 0; i < 500; ++i) {
-      if (shared_.lock()->browser_access.contains(id)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    FAIL() << "no access recorded for " << id;
+    EXPECT_TRUE(support::eventually([&] { return shared_.lock()->browser_access.contains(id); }))
+        << "no access recorded for " << id;
   };
   engine::act(shared_, Action{A::RequestBrowserAccess{"chrome.exe"}});
   wait_for("chrome.exe");
   engine::act(shared_, Action{A::RequestBrowserAccess{"notepad.exe"}});
   wait_for("notepad.exe");
   // The worker notifies after it unlocks; give it the moment to do so.
-  for (int i = 0; i < 500 && host_->count(HostOp::changed) < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(support::eventually([&] { return host_->count(HostOp::changed) >= 2; }));
 
   auto g = shared_.lock();
   EXPECT_EQ(g->browser_access.at("chrome.exe"), BrowserAccess::granted);

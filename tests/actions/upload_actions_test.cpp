@@ -7,6 +7,7 @@
 
 #include "engine/actions/dispatcher.hpp"
 #include "server_fixture.hpp"
+#include "support/eventually.hpp"
 
 namespace {
 
@@ -74,8 +75,8 @@ TEST_F(UploadActions, PauseGoesThroughWhileASyncWaitsForTheServer) {
   host_->on_call = nullptr;  // two actions at once: the lock may be the other one's
   server_.set_handler([&](const support::SeenRequest& r) {
     if (r.target == "/api/v1/me") {
-      for (int i = 0; i < 1000 && !paused; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      EXPECT_TRUE(paused) << "the pause could not run during the sync's request";
+      EXPECT_TRUE(support::eventually([&] { return paused.load(); }))
+          << "the pause could not run during the sync's request";
     }
     return Reply{.status = 503, .body = ""};
   });

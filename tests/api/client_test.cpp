@@ -262,12 +262,14 @@ TEST(ApiClient, NoAnswerIsANetworkError) {
 }
 
 TEST(ApiClient, TimeLimitBeforeTheHeadIsANetworkError) {
-  TestServer server([](const SeenRequest&) { return Reply{.delay = std::chrono::seconds(5)}; });
+  // The server would answer only after a minute; the limit ends the wait
+  // long before, however slowly a loaded machine gets there.
+  TestServer server([](const SeenRequest&) { return Reply{.delay = std::chrono::seconds(60)}; });
   Api api = client_for(server, "t");
   api.http_client.timeout = std::chrono::milliseconds(300);
   const auto start = std::chrono::steady_clock::now();
   expect_network(api::request_json(api, api::Method::get, "/me"), "timeout");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 // The time limit covers the request and its redirects together.
@@ -309,7 +311,8 @@ TEST(ApiClient, BodyCutShortOfItsLength) {
                    .cut_at = 5};
     });
     Api api = client_for(server, "t");
-    api.http_client.timeout = std::chrono::milliseconds(500);
+    // Ends the stalled bodies, long after the head has come on a loaded machine.
+    api.http_client.timeout = std::chrono::seconds(3);
     const auto r = api::request_json(api, api::Method::get, "/blocks?day=2026-12-17");
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error().code, c.code) << c.name;

@@ -171,7 +171,7 @@ LaneResult run_lane(unsigned seed, int kills_wanted) {
     Probe probe(account.base_url(), data.data, 30, ::fileno(quiet));
     if (!probe.started()) break;
     if (while_uploading) {
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (account.uploads().size() == uploads_before && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution(0, 40'000)(rng)));

@@ -11,6 +11,7 @@
 #include "engine/core/store_filing.hpp"
 #include "engine/link/server_loop.hpp"
 #include "link/link_fixture.hpp"
+#include "support/eventually.hpp"
 
 namespace {
 
@@ -207,9 +208,8 @@ TEST(ServerLoop, RunsPassesOnItsOwnThreadAndStopsWhenAsked) {
     return test::accepted(u.ids.size());
   };
   std::jthread loop([&](std::stop_token stop) { engine::server_loop(link.shared, stop); });
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (link.account.uploads().empty() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Once the pass has taken the answer, the loop is in its pause, or all but.
+  ASSERT_TRUE(support::eventually([&] { return link.shared.lock()->sync.lastOkAt.has_value(); }));
   const auto asked = std::chrono::steady_clock::now();
   loop.request_stop();
   loop.join();

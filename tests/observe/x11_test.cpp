@@ -239,7 +239,7 @@ TEST_F(X11Observer, FollowsATitleThatChangesWhileTheWindowStaysInFront) {
     shows(r, r.second);
     // Renamed while another window is in front: read again on the way back.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", other}));
-    EXPECT_TRUE(eventually([&] { return sampler->sample().title == "Shell"; }, 5s));
+    EXPECT_TRUE(eventually([&] { return sampler->sample().title == "Shell"; }));
     ASSERT_TRUE(rename(id, r, r.first));
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
     shows(r, r.first);

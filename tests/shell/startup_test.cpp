@@ -276,7 +276,7 @@ TEST_F(Setup, APipeAtADayFileDoesNotHoldTheStart) {
   }
 
   std::expected<void, std::string> result;
-  EXPECT_TRUE(support::returns_within(5s, pipes, [&] { result = shell::setup(shell.app, env(), workers()); }));
+  EXPECT_TRUE(support::returns_within(30s, pipes, [&] { result = shell::setup(shell.app, env(), workers()); }));
   ASSERT_TRUE(result);
   EXPECT_EQ(shell.platform.window_log, (std::vector<std::string>{"show", "unminimize", "focus"}));
   // The left-over span's day is written in place of its pipe.

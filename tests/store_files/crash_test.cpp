@@ -2,9 +2,10 @@
 // ever newer generations of the state, the outbox and a 500-span day in a
 // loop and is killed with SIGKILL at random moments. After each kill every
 // file must hold exactly the bytes of one complete generation, never older
-// than one already seen.
+// than one already seen, nor older than the last one the child saved whole.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -29,10 +31,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
 
 constexpr const char* kDay = "2026-03-08";
+// Kills enough to fall at many moments on a quiet machine. A busy one may
+// save far slower: the test then goes on until it has seen a kill inside a
+// write and a kill after a whole save, for as long as the budget allows.
 constexpr int kMinKills = 200;
-constexpr int kMaxKills = 1000;
+constexpr auto kBudget = std::chrono::seconds(90);
+// The random moment falls within the longer of this and the last save a
+// child was seen to take, so that it spans a whole save at any speed.
+constexpr microseconds kShortestWindow{10'000};
 
 // Every record of a generation carries its number, so bytes on disk can be
 // matched against exactly one generation.
@@ -90,7 +100,49 @@ std::int64_t generation_in(const std::string& text) {
   return std::stoll(text.substr(at + 11));
 }
 
-[[noreturn]] void save_forever(const store::Folders& f, Content c, std::int64_t first_gen) {
+// What a child says through its pipe: once it runs, the generation before
+// its first; then each generation it has saved whole.
+void tell(int fd, std::int64_t gen) { (void)!::write(fd, &gen, sizeof gen); }
+
+// The child's next word; nothing once it is gone or the deadline passed.
+std::optional<std::int64_t> next_word(int fd, Clock::time_point deadline) {
+  std::int64_t gen = 0;
+  std::size_t got = 0;
+  while (got < sizeof gen) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = ::read(fd, reinterpret_cast<char*>(&gen) + got, sizeof gen - got);
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  return gen;
+}
+
+// A saving child, killed and reaped also when the test stops early.
+struct Saver {
+  pid_t pid = -1;
+  int words = -1;
+  Saver(pid_t p, int fd) : pid(p), words(fd) {}
+  Saver(const Saver&) = delete;
+  Saver& operator=(const Saver&) = delete;
+  // True when it was killed by the signal, not ended otherwise.
+  bool kill() {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    const bool reaped = ::waitpid(pid, &status, 0) == pid;
+    pid = -1;
+    return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+  ~Saver() {
+    if (pid > 0) (void)kill();
+    ::close(words);
+  }
+};
+
+[[noreturn]] void save_forever(const store::Folders& f, Content c, std::int64_t first_gen, int words) {
+  tell(words, first_gen - 1);
   engine::Engine e;
   e.data_dir = f.data_dir;
   e.history_dir = f.history_dir;
@@ -103,6 +155,7 @@ std::int64_t generation_in(const std::string& text) {
     e.state_dirty = e.outbox_dirty = true;
     e.dirty_days.insert(kDay);
     store::save(e);
+    if (!e.state_dirty && !e.outbox_dirty && e.dirty_days.empty()) tell(words, gen);
   }
 }
 
@@ -121,42 +174,50 @@ TEST(Crash, ASaverKilledAtAnyMomentLeavesEveryFileWhole) {
 
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delay_us(0, 10000);
+  // Whole saves to wait for before the random moment: none puts it anywhere
+  // from the child's first write on, one or two put it after a whole save.
+  std::uniform_int_distribution<int> saves_first(0, 2);
   SCOPED_TRACE("seed " + std::to_string(seed));
 
   const Content base = base_content();
   std::int64_t seen[std::size(files)];  // the generation each file held after the last kill; -1: absent
   std::ranges::fill(seen, -1);
+  microseconds window = kShortestWindow;
   int kills = 0;
   int interrupted = 0;  // kills that left a temporary file: the write was cut short
-  int progressed = 0;   // kills after which some file held a newer generation
-  while (kills < kMaxKills && (kills < kMinKills || interrupted == 0)) {
+  int after_save = 0;   // kills that came after the child had saved a generation whole
+  const auto end = Clock::now() + kBudget;
+  while (Clock::now() < end && (kills < kMinKills || interrupted == 0 || after_save == 0)) {
     const std::int64_t first_gen = std::int64_t{kills} * 1'000'000;
-    // The child says when it runs, so the random moment falls within its
-    // saving and not within the start of a process.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    int words[2];
+    ASSERT_EQ(::pipe(words), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::close(ready[0]);
-      const char byte = 1;
-      (void)!::write(ready[1], &byte, 1);
-      ::close(ready[1]);
-      save_forever(f, base, first_gen);
+      ::close(words[0]);
+      save_forever(f, base, first_gen, words[1]);
     }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ::close(words[1]);
+    Saver saver(pid, words[0]);
+    // The moment is counted from when the child runs or has saved, so that
+    // it falls within its saving and not within the start of a process.
+    std::int64_t whole = first_gen - 1;  // the newest generation the child saved whole
+    ASSERT_TRUE(next_word(saver.words, Clock::now() + kBudget)) << "the child never ran";
+    auto since = Clock::now();
+    for (int saves = saves_first(rng); saves > 0; --saves) {
+      const auto gen = next_word(saver.words, Clock::now() + kBudget);
+      ASSERT_TRUE(gen) << "the child saved nothing";
+      whole = *gen;
+      const auto now = Clock::now();
+      window = std::max(kShortestWindow, std::chrono::duration_cast<microseconds>(now - since));
+      since = now;
+    }
+    std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<microseconds::rep>(0, window.count())(rng)));
+    ASSERT_TRUE(saver.kill());
     ++kills;
+    while (const auto gen = next_word(saver.words, Clock::now() + kBudget)) whole = *gen;
+    const bool saved_whole = whole >= first_gen;
     bool cut_short = false;
-    bool newer = false;
     for (std::size_t i = 0; i < std::size(files); ++i) {
       const SavedFile& file = files[i];
       fs::path tmp = file.path;
@@ -165,25 +226,27 @@ TEST(Crash, ASaverKilledAtAnyMomentLeavesEveryFileWhole) {
       const auto text = store::read_file(file.path);
       if (!text) {
         ASSERT_EQ(seen[i], -1) << file.name << " vanished, kill " << kills;
+        ASSERT_FALSE(saved_whole) << file.name << " missing after a whole save, kill " << kills;
         continue;
       }
       const std::int64_t gen = generation_in(*text);
       ASSERT_GE(gen, seen[i]) << file.name << " went back, kill " << kills;
+      if (saved_whole) {
+        ASSERT_GE(gen, whole) << file.name << " lost a whole save, kill " << kills;
+      }
       const Content want = content_of(base, gen);
       ASSERT_EQ(*text, file.bytes(want)) << file.name << ", kill " << kills;
       ASSERT_TRUE(file.reads_back(want)) << file.name << " reads back otherwise, kill " << kills;
-      newer = newer || gen > seen[i];
       seen[i] = gen;
     }
     interrupted += cut_short ? 1 : 0;
-    progressed += newer ? 1 : 0;
+    after_save += saved_whole ? 1 : 0;
   }
   RecordProperty("kills", kills);
   RecordProperty("cut_short", interrupted);
-  RecordProperty("after_new_content", progressed);
-  EXPECT_GE(kills, kMinKills);
-  EXPECT_GT(interrupted, 0) << "no kill landed inside a write";
-  EXPECT_GT(progressed, 0) << "no kill came after a completed save";
+  RecordProperty("after_a_whole_save", after_save);
+  EXPECT_GT(interrupted, 0) << "no kill landed inside a write in " << kills << " kills";
+  EXPECT_GT(after_save, 0) << "no kill came after a completed save in " << kills << " kills";
 }
 
 }  // namespace

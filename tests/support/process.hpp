@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/eventually.hpp"
+
 namespace support {
 
 namespace process_detail {
@@ -147,16 +149,6 @@ inline bool run_command(const std::vector<std::string>& argv, const std::map<std
     return false;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return pred();
 }
 
 // ---- a private X server

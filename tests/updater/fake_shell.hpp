@@ -84,7 +84,7 @@ class Shell : public updater::Shell {
     std::lock_guard lock(mutex_);
     return restarts_;
   }
-  // Each waits up to 10 s; false when it did not come.
+  // Each waits up to 30 s; false when it did not come.
   bool wait_for_messages(std::size_t n) {
     return wait([&] { return messages_.size() >= n; });
   }
@@ -96,7 +96,7 @@ class Shell : public updater::Shell {
   template <class P>
   bool wait(P done) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(10), done);
+    return cv_.wait_for(lock, std::chrono::seconds(30), done);
   }
 
   mutable std::mutex mutex_;

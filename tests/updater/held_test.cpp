@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "update_fixture.hpp"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(PeriodicTest, ChecksAtStartAndAtOnceWhenBetaChanges) {
   EXPECT_EQ(paths[1], "/stable/linux/x86_64/latest.json");
   EXPECT_EQ(paths[2], "/beta/linux/x86_64/latest.json");
   EXPECT_EQ(paths[3], "/beta/vemlo-desktop-2.4.0-beta.1");
-  for (int i = 0; i < 500 && !updater::pending_version(*flow.pending); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(support::eventually([&] { return updater::pending_version(*flow.pending).has_value(); }));
   EXPECT_EQ(updater::pending_version(*flow.pending), "2.4.0-beta.1");
 }
 
@@ -187,7 +188,7 @@ TEST_F(PeriodicTest, AFailedCheckIsWrittenAndTheThreadGoesOn) {
   publish("stable", "2.3.0", "same");
   updater::beta_changed(flow, false);
   ASSERT_TRUE(server.wait_for_requests(2));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(support::eventually([&] { return !errors().empty(); }));
   EXPECT_EQ(errors(),
             (std::vector<std::string>{"vemlo: update check failed: Release file request failed with status: 404"}));
 }

@@ -12,6 +12,8 @@
 
 #include <httplib.h>
 
+#include "support/eventually.hpp"
+
 namespace support {
 
 class ReleaseServer {
@@ -79,13 +81,9 @@ class ReleaseServer {
     for (const auto& s : seen()) out.push_back(s.path);
     return out;
   }
-  // Waits up to 10 s until at least n requests came.
+  // Waits until at least n requests came (false when they did not).
   bool wait_for_requests(std::size_t n) const {
-    for (int i = 0; i < 1000; ++i) {
-      if (seen().size() >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return support::eventually([&] { return seen().size() >= n; });
   }
 
  private:

@@ -13,6 +13,7 @@
 #include "shell/fakes.hpp"
 #include "shell/update_flow.hpp"
 #include "support/engine.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "updater/config.hpp"
 #include "updater/semver.hpp"
@@ -54,8 +55,7 @@ class Dialogs final : public shell::Dialogs {
     return shown_;
   }
   bool wait_for(std::size_t n) const {
-    for (int i = 0; i < 1000 && shown().size() < n; ++i) std::this_thread::sleep_for(10ms);
-    return shown().size() >= n;
+    return support::eventually([&] { return shown().size() >= n; });
   }
   void answer(std::size_t i, bool yes) {
     std::function<void(bool)> a;

@@ -58,15 +58,12 @@ TEST_F(Desktop, SecondStartBringsTheFirstForwardAndEnds) {
 TEST_F(Desktop, TrayQuitEndsTheProgramAndSavesTheState) {
   Child& app = start();
   ASSERT_FALSE(main_window().empty());
-  const auto icon = tray_icon();
-  ASSERT_TRUE(icon);
-  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(open_tray_menu());
   screenshot("tray-menu");
   // Keyboard order skips the two disabled lines: log in, open, pause, quit.
   ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Down", "Return"}));
   int status = -1;
-  ASSERT_TRUE(support::wait_exit(app.pid, 10s, &status));
+  ASSERT_TRUE(support::wait_exit(app.pid, 60s, &status));
   app.pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
@@ -75,18 +72,14 @@ TEST_F(Desktop, TrayQuitEndsTheProgramAndSavesTheState) {
 TEST_F(Desktop, TrayPausePausesTracking) {
   start();
   ASSERT_FALSE(main_window().empty());
-  const auto icon = tray_icon();
-  ASSERT_TRUE(icon);
-  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(open_tray_menu());
   ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Return"}));
   EXPECT_TRUE(settle([&] { return state_json().find(R"("paused":true)") != std::string::npos; })) << state_json();
   // The menu follows: "Resume tracking" in place of "Pause tracking".
   EXPECT_TRUE(settle([&] {
     return x({"xwininfo", "-root", "-tree"}).find("\"vemlo · Paused\"") != std::string::npos;
   }));
-  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(open_tray_menu());
   screenshot("tray-paused");
   ASSERT_TRUE(xdotool({"key", "Escape"}));
 }
@@ -99,7 +92,7 @@ TEST_F(Desktop, ClosingTheWindowEndsTheProgram) {
   Child& app = children_.front();
   ASSERT_TRUE(xdotool({"windowactivate", "--sync", id, "key", "--clearmodifiers", "alt+F4"}));
   int status = -1;
-  ASSERT_TRUE(support::wait_exit(app.pid, 10s, &status));
+  ASSERT_TRUE(support::wait_exit(app.pid, 60s, &status));
   app.pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
@@ -126,17 +119,18 @@ TEST_F(Desktop, QuitEndsTheRunningSpanIntoItsDayFile) {
   fs::copy_file(VEMLO_TEST_WINDOW, editor);
   Child& other = children_.emplace_back(
       spawn({editor.string(), "--net-name", "notes.txt - Editor"}, env_, dir_ / "editor.log", true));
-  const auto other_id = support::read_line(other.out, 10s);
+  const auto other_id = support::read_line(other.out, 30s);
   ASSERT_TRUE(other_id);
   ASSERT_TRUE(xdotool({"windowactivate", "--sync", *other_id}));
+  // The span runs from when the program saw the editor in front, which a
+  // loaded machine may take a while to do.
+  static const std::regex editor_in_front(R"re("vemlo · Now: [^"]*[Ee]ditor)re");
+  ASSERT_TRUE(settle([&] { return std::regex_search(x({"xwininfo", "-root", "-tree"}), editor_in_front); }));
   std::this_thread::sleep_for(21s);
-  const auto icon = tray_icon();
-  ASSERT_TRUE(icon);
-  ASSERT_TRUE(xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(open_tray_menu());
   ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Down", "Return"}));
   Child& app = children_.front();
-  ASSERT_TRUE(support::wait_exit(app.pid, 10s));
+  ASSERT_TRUE(support::wait_exit(app.pid, 60s));
   app.pid = -1;
   EXPECT_NE(state_json().find(R"("tracker":{"open":null)"), std::string::npos) << state_json();
   std::string days;

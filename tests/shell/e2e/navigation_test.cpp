@@ -168,7 +168,7 @@ TEST_F(Navigation, AFileDroppedOnTheWindowLeavesThePage) {
   Child& source = children_.emplace_back(
       spawn({(build_dir() / "tests" / "shell" / "x11_drag_source").string(), (dir_ / "elsewhere.html").string()}, env_,
             dir_ / "drag.log", true));
-  const auto source_id = support::read_line(source.out, 10s);
+  const auto source_id = support::read_line(source.out, 30s);
   ASSERT_TRUE(source_id) << "the drag source did not start";
   ASSERT_TRUE(xdotool({"windowmove", "--sync", *source_id, "800", "300"}));
   ASSERT_TRUE(settle([&] { return info(*source_id).find("IsViewable") != std::string::npos; }));
@@ -185,10 +185,12 @@ TEST_F(Navigation, AFileDroppedOnTheWindowLeavesThePage) {
     xdotool({"mousemove", std::to_string(px), std::to_string(py)});
     std::this_thread::sleep_for(50ms);
   }
+  // The drag reached the page before the drop; the drop then has its time to
+  // lead elsewhere, and the page is still there with its door.
+  EXPECT_TRUE(settle([&] { return run("done(String(window.__dragged > 0))") == "true"; }));
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(xdotool({"mouseup", "1"}));
   std::this_thread::sleep_for(1500ms);
-  // The drag reached the page, and the page is still there with its door.
   EXPECT_EQ(run("done(location.href + ' ' + (window.__dragged > 0))"), std::string(kPage) + " true");
   EXPECT_EQ(page_and_door(), page_with_door());
   screenshot("dropped-file");

@@ -158,7 +158,14 @@ TEST_F(Page, StateAnswersThroughTheBridge) {
     window.vemlo.listen('vemlo:changed', () => { gone++; }).then((off) => {
       off();
       return window.vemlo.invoke('act', {action: {type: 'set-paused', paused: true}});
-    }).then((answer) => setTimeout(() => done(`${answer}/${heard > 0}/${gone}`), 500));
+    }).then((answer) => {
+      // The change comes when the program gets to it; the unlistened handler
+      // then has a while to hear it, were it still called.
+      const end = Date.now() + 15000;
+      const wait = () => heard > 0 || Date.now() > end
+          ? setTimeout(() => done(`${answer}/${heard > 0}/${gone}`), 500) : setTimeout(wait, 50);
+      wait();
+    });
   )JS"),
             "null/true/0");
   EXPECT_EQ(run("done(String(window.vemlo.startDragging()));"), "undefined");
@@ -234,7 +241,12 @@ TEST_F(Page, ARightClickOffersOnlyWhatEditsText) {
       ASSERT_TRUE(xdotool({"mousemove", "--window", id, "100", std::to_string(p.y), "click", "--repeat", "2", "1"}));
     }
     ASSERT_TRUE(click_window(id, 100, p.y, 3)) << p.name;
-    std::this_thread::sleep_for(1s);
+    // A menu is waited for; where none belongs, a second lets a wrong one show.
+    if (p.menu) {
+      EXPECT_TRUE(settle([&] { return !menus_shown().empty(); })) << p.name;
+    } else {
+      std::this_thread::sleep_for(1s);
+    }
     screenshot(std::string("right-click-") + p.name);
     const auto shown = menus_shown();
     EXPECT_EQ(shown.size(), p.menu ? 1u : 0u) << p.name;

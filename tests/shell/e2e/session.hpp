@@ -362,13 +362,18 @@ class Desktop : public testing::Test {
     return heights;
   }
 
+  // Opens the tray icon's menu: true once it is on screen and takes keys.
+  bool open_tray_menu() {
+    const auto icon = tray_icon();
+    if (!icon || !xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"}))
+      return false;
+    return settle([&] { return !menus_shown().empty(); });
+  }
+
   // The tray menu's item `n` in keyboard order, which skips the two disabled
   // lines: log in, open, pause, quit.
   bool choose_from_tray(int n) {
-    const auto icon = tray_icon();
-    if (!icon) return false;
-    xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "1"});
-    std::this_thread::sleep_for(500ms);
+    if (!open_tray_menu()) return false;
     std::vector<std::string> keys = {"key"};
     keys.insert(keys.end(), n, "Down");
     keys.push_back("Return");
@@ -455,7 +460,7 @@ class Page : public Desktop {
     env["VEMLO_AUTOMATION"] = "1";
     children_.push_back(spawn({"WebKitWebDriver", "--port=" + std::to_string(port)}, env, dir_ / "driver.log"));
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
-    client_->set_read_timeout(20, 0);
+    client_->set_read_timeout(60, 0);  // starting the program under load takes a while
     ASSERT_TRUE(settle([&] { return static_cast<bool>(client_->Get("/status")); })) << "WebKitWebDriver did not start";
     const auto& created = post("/session", R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":)" +
                                                json_text(program().string()) + R"(,"args":[]}}}})");

@@ -288,7 +288,9 @@ export async function listen(page: Page): Promise<() => Promise<string[]>> {
 
 /** The focused element as a reader names it, `role "name"`, or the tag name of one without a role (BODY). */
 export async function focused(page: Page): Promise<string> {
-  const aria = await page.locator('*:focus').ariaSnapshot({ timeout: 1_000 }).catch(() => '');
+  // Asked only when something has the focus, so the wait for it can be generous: a busy machine is slow to answer.
+  const target = page.locator('*:focus');
+  const aria = (await target.count()) > 0 ? await target.ariaSnapshot({ timeout: 30_000 }).catch(() => '') : '';
   const m = /^- (\w+)(?: "((?:[^"\\]|\\.)*)")?/.exec(aria);
   if (m) return m[2] === undefined ? m[1] : `${m[1]} "${m[2]}"`;
   return page.evaluate(() => document.activeElement?.tagName ?? 'none');
