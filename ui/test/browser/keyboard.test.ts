@@ -154,7 +154,7 @@ describe('focus kept on a control', () => {
       await run.update({ state: after });
       await run.emit('vemlo:changed');
     }
-    await until(() => focused(page), (f) => f === lands, 5_000).catch(() => {});
+    await until(() => focused(page), (f) => f === lands).catch(() => {});
     expect(await focused(page)).toBe(lands);
     expect(await ringShown(page)).toBe(true);
     await run.close();
@@ -171,7 +171,7 @@ describe('focus kept on a control', () => {
       if (answer !== 'Keep it') await page.keyboard.press('Shift+Tab');
       expect(await focused(page)).toBe(`button "${answer}"`);
       await page.keyboard.press('Enter');
-      await until(() => focused(page), (f) => f === 'button "Delete local history…"', 5_000).catch(() => {});
+      await until(() => focused(page), (f) => f === 'button "Delete local history…"').catch(() => {});
       expect(await focused(page)).toBe('button "Delete local history…"');
     }
     expect(await run.acts()).toEqual([{ type: 'clear-history' }]);
