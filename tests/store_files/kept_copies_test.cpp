@@ -196,12 +196,14 @@ TEST_F(UnreadableFile, WhatIsNoRegularFileReadsAsAbsentWithoutWaiting) {
   using namespace std::chrono_literals;
   const std::int64_t now = utc_ms(2026, 12, 17, 15, 30);
   const fs::path pipe_elsewhere = dir_ / "pipe";
+#ifndef _WIN32
   const fs::path users_file = dir_ / "notes.txt";
   const std::string users_text = "the user's own text";
   // Sparse: it takes no room on the disk, and would take all of this in memory
   // and in a copy kept if it were read.
   const fs::path large_file = dir_ / "large.iso";
   constexpr std::uintmax_t kLargeBytes = std::uintmax_t{1} << 30;
+#endif
   struct Kind {
     const char* what;
     std::function<void(const fs::path&)> make;
