@@ -16,7 +16,8 @@ OpenFile open_regular_file(const std::filesystem::path& path, LinkAtName link) {
   const bool follow = link == LinkAtName::follow;
   struct stat st {};
   if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 || !S_ISREG(st.st_mode)) return {};
-  // A link swapped in after the look fails the open itself (ELOOP).
+  // Where links are refused, one swapped in after the look fails the open
+  // itself (ELOOP).
   const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
   int fd;
   do fd = ::open(path.c_str(), flags);
