@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <set>
@@ -316,6 +317,83 @@ TEST(StoreFiles, ASaveNeverWritesThroughALinkAtTheTemporaryName) {
   EXPECT_EQ(bytes_of(dir.path() / L"state.json"), "{}");
   EXPECT_FALSE(link_at(dir.path() / L"state.json"));
   EXPECT_FALSE(exists_at(tmp));
+}
+
+// A link at a stored file's name is not read through: it counts as
+// unreadable at once, with nothing kept, and the next save puts the file in
+// its place, never into what the link leads to.
+TEST(StoreFiles, ALinkAtAStoredFilesNameIsNotReadThrough) {
+  WideTempDir dir;
+  const fs::path users_file = dir.path() / L"notes.txt";
+  put(users_file, "the user's own text");
+  const fs::path state = dir.path() / L"state.json";
+  CreateSymbolicLinkW(state.c_str(), users_file.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  if (!link_at(state)) GTEST_SKIP() << "this file system makes no symbolic links";
+  EXPECT_FALSE(store::read_file(state));
+  EXPECT_EQ(store::load_state(dir.path(), utc_ms(2026, 12, 17, 15, 30)), State{});
+  EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"notes.txt"});
+
+  EXPECT_TRUE(store::write_json_file(state, "{}"));
+  EXPECT_FALSE(link_at(state));
+  EXPECT_EQ(bytes_of(state), "{}");
+  EXPECT_EQ(bytes_of(users_file), "the user's own text");
+}
+
+// Windows refuses to delete or replace a read-only file, where Linux lets the
+// folder's owner do both; a file of the program's that the user marked
+// read-only goes all the same, on both alike.
+TEST(StoreFiles, TheProgramsOwnReadOnlyFilesAreDeletedAndReplaced) {
+  WideTempDir dir;
+  const auto folders = store::prepare_folders(dir.path() / L"app");
+  const fs::path& history = folders.history_dir;
+  const auto read_only = [](const fs::path& p) {
+    return SetFileAttributesW(common::extended_length_path(p).c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+  };
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::function<void()> act;
+    bool stays;  // written anew where it stood
+  };
+  const Case cases[] = {
+      {"a day file cleared", history / L"2026-06-30.json",
+       [&] {
+         engine::Engine e;
+         e.history_dir = history;
+         store::clear_history(e);
+       },
+       false},
+      {"an old day file pruned", history / L"2026-03-31.json",
+       [&] { store::prune_history(history, utc_ms(2026, 6, 30, 16)); }, false},
+      {"the oldest copy kept of an unreadable day", history / L"2026-06-29.json.unreadable-20260629T160000Z",
+       [&] {
+         for (int i = 1; i <= 3; ++i)
+           store::keep_unreadable(history / L"2026-06-29.json", "[" + std::to_string(i), utc_ms(2026, 6, 29, 16, i));
+       },
+       false},
+      {"a temporary file left by a crash", folders.data_dir / L"outbox.json.tmp",
+       [&] { EXPECT_TRUE(store::write_json_file(folders.data_dir / L"outbox.json", "[]")); }, false},
+      {"a file replaced by a save", folders.data_dir / L"state.json",
+       [&] { EXPECT_TRUE(store::write_json_file(folders.data_dir / L"state.json", "{}")); }, true},
+  };
+  for (const auto& c : cases) {
+    put(c.file, "[0");
+    ASSERT_TRUE(read_only(c.file)) << c.what;
+    c.act();
+    if (c.stays)
+      EXPECT_EQ(store::read_file(c.file), "{}") << c.what;
+    else
+      EXPECT_FALSE(exists_at(c.file)) << c.what;
+  }
+  // A file not the program's stays as the user marked it.
+  const fs::path notes = history / L"notes.txt";
+  put(notes, "notes");
+  ASSERT_TRUE(read_only(notes));
+  engine::Engine e;
+  e.history_dir = history;
+  store::clear_history(e);
+  EXPECT_TRUE(GetFileAttributesW(notes.c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(notes.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // A link to a folder: a junction, or where the file system makes none (as

@@ -6,17 +6,18 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
 
 #include "agents/session.hpp"
 #include "common/clock.hpp"
+#include "common/regular_file.hpp"
 
 namespace agents {
 
@@ -112,22 +113,17 @@ std::vector<AgentSession> scan(ScanCache& cache, const fs::path& home, std::int6
 // when it cannot be read or the time lies before 1970.
 std::optional<FileStamp> modified_ms(const fs::path& path);
 
-// A file opened for reading only, sharing reads, writes and deletes.
+// A regular file opened for reading only, sharing reads, writes and deletes.
 class ReadFile {
  public:
   static std::optional<ReadFile> open(const fs::path& path);
-  ReadFile(ReadFile&& other) noexcept;
-  ReadFile& operator=(ReadFile&&) = delete;
-  ReadFile(const ReadFile&) = delete;
-  ~ReadFile();
   // Reads exactly `size` bytes at `offset`; false on failure or an early end.
+  // Each system's own (platform_*.cpp).
   bool read_at(std::uint64_t offset, std::size_t size, char* out) const;
 
  private:
-  // The system's own owner of the open file, defined by each platform's file.
-  struct Owner;
-  explicit ReadFile(std::unique_ptr<Owner> file);
-  std::unique_ptr<Owner> file_;
+  explicit ReadFile(common::OpenFile file) : file_(std::move(file)) {}
+  common::OpenFile file_;
 };
 
 // The lines of a log's first 64 KiB and last 256 KiB.

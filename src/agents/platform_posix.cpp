@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "agents/platform.hpp"
-#include "common/regular_file.hpp"
 #include "text/unicode.hpp"
 
 namespace agents {
@@ -48,29 +47,11 @@ std::optional<FileStamp> stat_file(const fs::path& path) {
 
 }  // namespace platform
 
-struct ReadFile::Owner {
-  explicit Owner(int opened) : fd(opened) {}
-  Owner(const Owner&) = delete;
-  Owner& operator=(const Owner&) = delete;
-  ~Owner() { ::close(fd); }
-  const int fd;
-};
-
-// A fifo or device put where a log was expected cannot hold the scanner.
-std::optional<ReadFile> ReadFile::open(const fs::path& path) {
-  const int fd = common::open_regular_file(path);
-  if (fd < 0) return std::nullopt;
-  return ReadFile(std::make_unique<Owner>(fd));
-}
-
-ReadFile::ReadFile(std::unique_ptr<Owner> file) : file_(std::move(file)) {}
-ReadFile::ReadFile(ReadFile&& other) noexcept = default;
-ReadFile::~ReadFile() = default;
-
 bool ReadFile::read_at(std::uint64_t offset, std::size_t size, char* out) const {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(file_->fd, out + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(static_cast<int>(file_.get()), out + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);

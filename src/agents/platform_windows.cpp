@@ -67,17 +67,11 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 }
 
 bool is_real_directory(const fs::path& path) {
-  const std::wstring name = common::extended_length_path(path);
-  const DWORD a = ::GetFileAttributesW(name.c_str());
+  const DWORD a = ::GetFileAttributesW(common::extended_length_path(path).c_str());
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
   if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-  // The tag is in the folder's own directory entry, found by its name alone.
-  std::wstring entry_name = name;
-  while (entry_name.size() > 1 && separator(entry_name.back())) entry_name.pop_back();
-  WIN32_FIND_DATAW entry{};
-  const win::FindHandle found(
-      ::FindFirstFileExW(entry_name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
-  return found && !common::is_link_tag(entry.dwReserved0);
+  const auto entry = common::entry_at(path);
+  return entry && !entry->link;
 }
 
 std::optional<FileStamp> stat_file(const fs::path& path) {
@@ -99,24 +93,6 @@ std::optional<FileStamp> stat_file(const fs::path& path) {
 
 }  // namespace platform
 
-struct ReadFile::Owner {
-  win::Handle file;
-};
-
-// Shares reads, writes and deletes so that an agent can go on writing,
-// renaming or deleting its log while it is read.
-std::optional<ReadFile> ReadFile::open(const fs::path& path) {
-  win::Handle file(::CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
-  return ReadFile(std::make_unique<Owner>(Owner{std::move(file)}));
-}
-
-ReadFile::ReadFile(std::unique_ptr<Owner> file) : file_(std::move(file)) {}
-ReadFile::ReadFile(ReadFile&& other) noexcept = default;
-ReadFile::~ReadFile() = default;
-
 bool ReadFile::read_at(std::uint64_t offset, std::size_t size, char* out) const {
   std::size_t done = 0;
   while (done < size) {
@@ -127,7 +103,7 @@ bool ReadFile::read_at(std::uint64_t offset, std::size_t size, char* out) const 
     const std::size_t left = size - done;
     const DWORD want = left > 0x40000000u ? DWORD{0x40000000u} : static_cast<DWORD>(left);
     DWORD got = 0;
-    if (!::ReadFile(file_->file.get(), out + done, want, &got, &at) || got == 0) return false;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file_.get()), out + done, want, &got, &at) || got == 0) return false;
     done += got;
   }
   return true;

@@ -23,6 +23,14 @@ std::string as_text(std::string_view bytes) {
 
 std::optional<FileStamp> modified_ms(const fs::path& path) { return platform::stat_file(path); }
 
+// A fifo or device put where a log was expected cannot hold the scanner. A
+// link at the log's own name is followed: an agent's files may be links.
+std::optional<ReadFile> ReadFile::open(const fs::path& path) {
+  auto file = common::open_regular_file(path, common::LinkAtName::follow);
+  if (!file) return std::nullopt;
+  return ReadFile(std::move(file));
+}
+
 std::vector<std::string> read_lines(const ReadFile& file, std::uint64_t start, std::uint64_t end,
                                     std::uint64_t file_size) {
   std::vector<std::string> lines;

@@ -1,25 +1,30 @@
-#include "common/regular_file.hpp"
-
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/regular_file.hpp"
+
 namespace common {
 
-int open_regular_file(const std::filesystem::path& path) {
+void OpenFile::close() {
+  if (*this) ::close(static_cast<int>(release()));
+}
+
+OpenFile open_regular_file(const std::filesystem::path& path, LinkAtName link) {
+  const bool follow = link == LinkAtName::follow;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 || !S_ISREG(st.st_mode)) return {};
+  // Where links are refused, one swapped in after the look fails the open
+  // itself (ELOOP).
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
   int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  do fd = ::open(path.c_str(), flags);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  OpenFile file(fd);
+  if (!file || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return file;
 }
 
 }  // namespace common

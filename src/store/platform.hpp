@@ -19,7 +19,8 @@ namespace store::platform {
 // reading a failing disk must give an error, and the library's iostreams
 // throw from inside a read instead. Only a regular file (on Windows a file on
 // a disk) is opened, and without waiting: anything else at the path (a pipe,
-// a device, a folder) gives null at once.
+// a device, a folder) gives null at once, and so does a link at the file's
+// own name, which is never followed (a link in the folders above it is).
 [[nodiscard]] std::FILE* open_for_reading(const std::filesystem::path& path);
 
 // Creates the file anew, open to its owner only, and writes the whole text to
@@ -29,11 +30,13 @@ namespace store::platform {
 // case the file it created is deleted again.
 [[nodiscard]] bool write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
-// Renames `from` to `to` in the same folder, replacing a file at `to`.
+// Renames `from` to `to` in the same folder, replacing a file at `to` (a
+// read-only one too) or a link there itself.
 [[nodiscard]] bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Deletes a file, or a link itself and never what it names; a folder at the
-// path stays. False when nothing was deleted.
+// path stays. A read-only file goes too, on every system alike. False when
+// nothing was deleted.
 bool remove_file(const std::filesystem::path& path);
 
 // The names (as name_text gives them) of the regular files directly in the
@@ -44,8 +47,8 @@ bool remove_file(const std::filesystem::path& path);
 [[nodiscard]] std::vector<std::string> regular_files_in(const std::filesystem::path& folder);
 
 // Deletes the regular files directly in the folder whose names `pick` takes,
-// by the rules of regular_files_in: a link in the folder is never followed
-// and stays. Failures are skipped.
+// read-only ones too, by the rules of regular_files_in: a link in the folder
+// is never followed and stays. Failures are skipped.
 void remove_regular_files(const std::filesystem::path& folder, const std::function<bool(const std::string&)>& pick);
 
 // Creates the folder and whichever of its parents are missing. Where the

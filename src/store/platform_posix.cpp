@@ -6,11 +6,12 @@
 #include <cerrno>
 #include <ctime>
 #include <limits>
+#include <span>
 #include <system_error>
 
 #include "common/regular_file.hpp"
+#include "common/write_all.hpp"
 #include "store/platform.hpp"
-#include "store/platform_posix.hpp"
 
 namespace store::platform {
 
@@ -100,24 +101,11 @@ std::vector<std::string> regular_file_names(int fd) {
 }  // namespace
 
 std::FILE* open_for_reading(const fs::path& path) {
-  const int fd = common::open_regular_file(path);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (f == nullptr) ::close(fd);
+  common::OpenFile file = common::open_regular_file(path, common::LinkAtName::refuse);
+  if (!file) return nullptr;
+  std::FILE* f = ::fdopen(static_cast<int>(file.get()), "rb");
+  if (f != nullptr) (void)file.release();  // the stream owns it now
   return f;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  // A signal arriving while a slow disk or a network folder blocks the write
-  // interrupts it; that must not cost the save, so the rest is written again.
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n == 0 || errno != EINTR)
-      return false;
-  }
-  return true;
 }
 
 bool write_new_file(const fs::path& path, std::string_view bytes) {
@@ -127,7 +115,7 @@ bool write_new_file(const fs::path& path, std::string_view bytes) {
   do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  const bool written = write_all(fd, bytes);
+  const bool written = common::write_all(fd, std::as_bytes(std::span(bytes)));
   // Not retried on failure: the descriptor is released even then.
   const bool closed = ::close(fd) == 0;
   if (written && closed) return true;

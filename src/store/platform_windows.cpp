@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "common/long_path.hpp"
+#include "common/regular_file.hpp"
 #include "common/reparse.hpp"
 #include "store/platform.hpp"
 #include "store/platform_windows.hpp"
@@ -54,13 +55,32 @@ std::optional<std::int64_t> unix_seconds_of(const SYSTEMTIME& utc) {
 // Errors a file held open by another program gives while it holds it.
 bool held_by_another(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
-// A read-only target refuses to be replaced.
-void clear_read_only(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-  }
+// Takes the read-only mark off the file at the name: Windows refuses to
+// replace or delete a read-only file, where other systems let the folder's
+// owner do both, and a day file the user marked so is the program's all the
+// same. Changed through the entry itself (opened at a reparse point, which
+// is left alone), never through a link to another file. False when nothing
+// changed.
+bool clear_read_only(const std::wstring& name) {
+  const win::Handle file(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FILE_BASIC_INFO basic{};
+  if (!file || !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)) return false;
+  constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!(basic.FileAttributes & FILE_ATTRIBUTE_READONLY) || (basic.FileAttributes & kNotAFile)) return false;
+  // Zero times and no attributes at all mean "leave them as they are".
+  const DWORD attributes = basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+  basic = FILE_BASIC_INFO{};
+  basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
+}
+
+// Deletes a file, read-only or not, or a link itself: DeleteFileW never
+// follows one.
+bool delete_file(const std::wstring& name) {
+  if (DeleteFileW(name.c_str())) return true;
+  return GetLastError() == ERROR_ACCESS_DENIED && clear_read_only(name) && DeleteFileW(name.c_str());
 }
 
 // The current zone's rules for one year. The system keeps each year's own
@@ -77,43 +97,16 @@ std::optional<TIME_ZONE_INFORMATION> zone_rules_for(std::int64_t year) {
   return follow_daylight_choice(tzi, disabled);
 }
 
-// What a folder listing tells of one entry.
-struct Entry {
-  DWORD attributes = 0;
-  bool link = false;
-};
-
-Entry entry_of(const WIN32_FIND_DATAW& found) {
-  const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  return Entry{found.dwFileAttributes, reparse && common::is_link_tag(found.dwReserved0)};
-}
-
-// An extended-length path as an entry's own name, without a closing separator.
-std::wstring entry_name(const fs::path& path) {
-  std::wstring name = common::extended_length_path(path);
-  while (name.size() > 1 && (name.back() == L'\\' || name.back() == L'/')) name.pop_back();
-  return name;
-}
-
-// The entry named so, as its folder lists it (the listing tells a link's own
-// kind, where GetFileAttributesW alone tells no tag).
-std::optional<Entry> entry_at(const std::wstring& name) {
-  WIN32_FIND_DATAW found{};
-  const win::FindHandle h(FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
-  if (!h) return std::nullopt;
-  return entry_of(found);
-}
-
 // Calls `fn` with the name of each regular file directly in the folder. A
 // link at the folder's own name (a symbolic link, a junction) is listed where
 // it leads: the user chose that place. Links in it are left out.
 void for_each_regular_file(const fs::path& folder, const std::function<void(const std::wstring&)>& fn) {
   WIN32_FIND_DATAW found{};
-  const win::FindHandle h(FindFirstFileExW((entry_name(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
+  const win::FindHandle h(FindFirstFileExW((common::entry_name(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
                                            FindExSearchNameMatch, nullptr, 0));
   if (!h) return;
   do {
-    const Entry entry = entry_of(found);
+    const common::Entry entry = common::entry_of(found.dwFileAttributes, found.dwReserved0);
     if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !entry.link) fn(found.cFileName);
   } while (FindNextFileW(h.get(), &found));
 }
@@ -130,13 +123,9 @@ TIME_ZONE_INFORMATION follow_daylight_choice(TIME_ZONE_INFORMATION rules, bool d
 }
 
 std::FILE* open_for_reading(const fs::path& path) {
-  // Only a file on a disk is read: a pipe or a device holds its reader or
-  // gives bytes without end. A folder does not open without backup semantics.
-  win::Handle file(CreateFileW(common::extended_length_path(path).c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return nullptr;
-  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
+  common::OpenFile file = common::open_regular_file(path, common::LinkAtName::refuse);
+  if (!file) return nullptr;
+  const int fd = ::_open_osfhandle(file.get(), _O_RDONLY | _O_BINARY);
   if (fd < 0) return nullptr;
   (void)file.release();  // the descriptor owns it now
   std::FILE* f = ::_fdopen(fd, "rb");
@@ -154,20 +143,21 @@ bool write_new_file(const fs::path& path, std::string_view bytes) {
 bool replace_file(const fs::path& from, const fs::path& to) {
   const std::wstring source = common::extended_length_path(from);
   const std::wstring target = common::extended_length_path(to);
-  clear_read_only(target);
   for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    if (attempt == kReplaceAttempts || !held_by_another(GetLastError())) return false;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && clear_read_only(target)) continue;
+    if (attempt == kReplaceAttempts || !held_by_another(error)) return false;
     Sleep(kReplacePauseMs);
   }
 }
 
 bool remove_file(const fs::path& path) {
-  const std::wstring name = entry_name(path);
+  const std::wstring name = common::entry_name(path);
   // Both calls delete a link itself, never what it names; a link to a folder
   // (or a junction) is removed as a folder.
-  if (DeleteFileW(name.c_str())) return true;
-  const auto entry = entry_at(name);
+  if (delete_file(name)) return true;
+  const auto entry = common::entry_at(path);
   return entry && entry->link && (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(name.c_str());
 }
 
@@ -182,7 +172,7 @@ void remove_regular_files(const fs::path& folder, const std::function<bool(const
   for_each_regular_file(folder, [&](const std::wstring& name) {
     if (pick(name_text(name))) picked.push_back(name);
   });
-  for (const auto& name : picked) DeleteFileW(common::extended_length_path(folder / name).c_str());
+  for (const auto& name : picked) delete_file(common::extended_length_path(folder / name));
 }
 
 // The roaming profile folder is the user's own already; folders made in it

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/write_all.hpp"
 #include "updater/install.hpp"
 #include "updater/program_file.hpp"
 
@@ -21,18 +22,6 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
-
-Result<void> write_all(int fd, std::span<const unsigned char> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot write the new program: " + errno_text(errno));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -60,7 +49,8 @@ Result<void> replace_program(const std::filesystem::path& program, std::span<con
     ::unlink(temp.c_str());
     return std::unexpected(std::move(e));
   };
-  if (auto w = write_all(file.fd, package); !w) return give_up(w.error());
+  if (!common::write_all(file.fd, std::as_bytes(package)))
+    return give_up({"cannot write the new program: " + errno_text(errno)});
   if (::fchmod(file.fd, mode) != 0) return give_up({"cannot make the new program executable: " + errno_text(errno)});
   // On disk before the rename, so a crash after it never leaves a short file.
   if (::fsync(file.fd) != 0) return give_up({"cannot write the new program: " + errno_text(errno)});

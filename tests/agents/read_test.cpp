@@ -95,6 +95,17 @@ TEST(ReadHeadTail, InvalidUtf8IsReplaced) {
             (std::vector<std::string>{"ok", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD", ""}));
 }
 
+#ifndef _WIN32  // a link to a file needs a privilege on Windows
+// An agent's log may lawfully be a link, where a stored file of the program's
+// may not.
+TEST(ReadHeadTail, ALinkAtTheLogsNameIsFollowed) {
+  TempDir dir;
+  write_file(dir.path() / "elsewhere.jsonl", "{\"a\":1}\n");
+  fs::create_symlink(dir.path() / "elsewhere.jsonl", dir.path() / "log.jsonl");
+  EXPECT_EQ(agents::read_head_tail(dir.path() / "log.jsonl", 8), (std::vector<std::string>{"{\"a\":1}", ""}));
+}
+#endif
+
 TEST(ReadHeadTail, WhatIsNoRegularFileGivesNothingAtOnce) {
   TempDir dir;
 #ifndef _WIN32  // fifos are POSIX files

@@ -27,7 +27,7 @@
 #include "support/time_zone.hpp"
 
 #ifndef _WIN32
-#include "store/platform_posix.hpp"
+#include "common/write_all.hpp"
 #endif
 
 namespace {
@@ -253,7 +253,7 @@ TEST(WriteAll, AWriteInterruptedBySignalsIsCarriedOn) {
   itimerval every{{0, 2000}, {0, 2000}}, off{};
   setitimer(ITIMER_REAL, &every, nullptr);
 
-  const bool written = store::platform::write_all(pipe_fds[1], bytes);
+  const bool written = common::write_all(pipe_fds[1], std::as_bytes(std::span(bytes)));
 
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &previous, nullptr);

@@ -186,14 +186,24 @@ TEST_F(UnreadableFile, WhatCouldBeReadOrWasNotThereIsNotCopied) {
 }
 
 // Whatever stands at a file's name and is no regular file: a pipe nobody
-// writes to, a device, a folder. It reads as absent at once (a pipe would hold
-// the reader for good, and with it the engine lock), there are no bytes to
-// keep, and the next save puts the file in its place; a folder, which is not
-// the program's to delete, only once it is gone.
+// writes to, a device, a folder, a link to anything. It reads as absent at
+// once (a pipe would hold the reader for good, and with it the engine lock; a
+// link leads to someone else's file, perhaps a large one), there are no bytes
+// to keep, and the next save puts the file in its place, never into what a
+// link leads to; a folder, which is not the program's to delete, only once it
+// is gone.
 TEST_F(UnreadableFile, WhatIsNoRegularFileReadsAsAbsentWithoutWaiting) {
   using namespace std::chrono_literals;
   const std::int64_t now = utc_ms(2026, 12, 17, 15, 30);
   const fs::path pipe_elsewhere = dir_ / "pipe";
+#ifndef _WIN32
+  const fs::path users_file = dir_ / "notes.txt";
+  const std::string users_text = "the user's own text";
+  // Sparse: it takes no room on the disk, and would take all of this in memory
+  // and in a copy kept if it were read.
+  const fs::path large_file = dir_ / "large.iso";
+  constexpr std::uintmax_t kLargeBytes = std::uintmax_t{1} << 30;
+#endif
   struct Kind {
     const char* what;
     std::function<void(const fs::path&)> make;
@@ -205,10 +215,15 @@ TEST_F(UnreadableFile, WhatIsNoRegularFileReadsAsAbsentWithoutWaiting) {
       {"a pipe", [](const fs::path& p) { support::make_pipe(p); }, true},
       {"a link to a pipe", [&](const fs::path& p) { fs::create_symlink(pipe_elsewhere, p); }, true},
       {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, true},
+      {"a link to a regular file", [&](const fs::path& p) { fs::create_symlink(users_file, p); }, true},
+      {"a link to a large file", [&](const fs::path& p) { fs::create_symlink(large_file, p); }, true},
 #endif
   };
 #ifndef _WIN32
   support::make_pipe(pipe_elsewhere);
+  write_text(users_file, users_text);
+  write_text(large_file, "");
+  fs::resize_file(large_file, kLargeBytes);
 #endif
   for (const auto& kind : kinds) {
     for (const auto& f : files) {
@@ -239,6 +254,8 @@ TEST_F(UnreadableFile, WhatIsNoRegularFileReadsAsAbsentWithoutWaiting) {
   }
 #ifndef _WIN32
   EXPECT_TRUE(fs::is_fifo(pipe_elsewhere));
+  EXPECT_EQ(text_of(users_file), users_text);
+  EXPECT_EQ(fs::file_size(large_file), kLargeBytes);
 #endif
 }
 
