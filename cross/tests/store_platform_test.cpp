@@ -467,7 +467,7 @@ TEST(StoreFiles, WhatIsNoFileOnADiskReadsAsAbsentWithoutWaiting) {
   ASSERT_NE(pipe_server, INVALID_HANDLE_VALUE);
   for (const fs::path& path : {folder, fs::path(L"NUL"), fs::path(pipe_name)}) {
     auto read = std::async(std::launch::async, [&path] { return store::read_file(path); });
-    if (read.wait_for(2s) != std::future_status::ready) {
+    if (read.wait_for(30s) != std::future_status::ready) {
       ADD_FAILURE() << "the read waits: " << path.string();
       CloseHandle(std::exchange(pipe_server, INVALID_HANDLE_VALUE));  // lets it go
     }

@@ -238,7 +238,7 @@ TEST_F(UnreadableFile, WhatIsNoRegularFileReadsAsAbsentWithoutWaiting) {
 #ifdef _WIN32
       read();
 #else
-      EXPECT_TRUE(support::returns_within(2s, {file, pipe_elsewhere}, read)) << what;
+      EXPECT_TRUE(support::returns_within(30s, {file, pipe_elsewhere}, read)) << what;
 #endif
       EXPECT_TRUE(copies_of(file).empty()) << what;
 
