@@ -57,9 +57,19 @@ class Recovery : public Desktop {
     return seen;
   }
 
-  // The page on screen and still, alike the picture `like`.
+  // The page on screen and still, alike the Settings picture `like`, and
+  // drawn by a web process that answers: the last picture of an ended one
+  // can stay in the window, and a process ended while WebKit still starts it
+  // takes the whole program down, which no user's crash would do.
   bool shows_page_like(const std::string& id, const std::string& name, const std::string& like) {
-    return settle([&] { return web_processes(pid_) == 1 && !still_picture(id, name).empty() && alike(name, like); });
+    if (!settle([&] { return web_processes(pid_) == 1 && !still_picture(id, name).empty() && alike(name, like); }))
+      return false;
+    const std::string away = name + "-activity";
+    if (!click_window(id, kActivityTabX, kSettingsTabY) ||
+        !settle([&] { return !still_picture(id, away).empty() && !alike(away, like); }))
+      return false;
+    return click_window(id, kSettingsTabX, kSettingsTabY) &&
+           settle([&] { return !still_picture(id, name).empty() && alike(name, like); });
   }
 
   bool open_from_tray() { return choose_from_tray(2); }

@@ -96,6 +96,7 @@ inline int engine_processes(pid_t pid) { return static_cast<int>(processes_named
 
 // Where the page's Settings tab is drawn in a window of the configured size.
 inline constexpr int kSettingsTabX = 318;
+inline constexpr int kActivityTabX = 120;
 inline constexpr int kSettingsTabY = 85;
 
 // ---- the session shared by every test: X server, window manager, tray host, keyring
