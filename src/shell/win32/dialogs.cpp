@@ -22,9 +22,6 @@ UINT icon_of(Dialogs::Kind kind) {
   return MB_ICONINFORMATION;
 }
 
-// A dialog that cannot get a thread is dropped, as one that cannot be shown.
-void on_dialog_thread(std::function<void()> work) { try_spawn_detached(std::move(work)); }
-
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // Task dialogs live only in version 6 of the common controls, which the
@@ -63,15 +60,15 @@ bool ask_now(const std::wstring& title, const std::wstring& text, const std::wst
 }  // namespace
 
 void Win32Dialogs::message(std::string title, std::string text, Kind kind) {
-  on_dialog_thread([title = win::widen(title), text = win::widen(text), kind] {
+  try_spawn_detached([title = win::widen(title), text = win::widen(text), kind] {
     MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | icon_of(kind) | MB_SETFOREGROUND);
   });
 }
 
 void Win32Dialogs::ask(std::string title, std::string text, std::string yes, std::string no,
                        std::function<void(bool)> answer) {
-  on_dialog_thread([title = win::widen(title), text = win::widen(text), yes = win::widen(yes), no = win::widen(no),
-                    answer = std::move(answer)] {
+  try_spawn_detached([title = win::widen(title), text = win::widen(text), yes = win::widen(yes), no = win::widen(no),
+                      answer = std::move(answer)] {
     const bool confirmed = ask_now(title, text, yes, no);
     if (answer) answer(confirmed);
   });
