@@ -125,6 +125,7 @@ notepad_in_front() {
 check "a span runs and is saved" eventually eventually notepad_in_front
 check "msiexec /x removes the product" msiexec_run uninstall /x "$(winepath -w "$newer")" /passive
 check "the running program has ended" eventually not program_running
+if program_running; then end_program; fi  # the check failed; nothing to wait for forever
 check "it ended with exit code 0" wait "$program_pid"
 check "its running span was ended and saved" state_has '"open":null'
 check "the program is gone" test ! -e "$program"
