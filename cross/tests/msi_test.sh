@@ -9,9 +9,9 @@
 # (INSTALL_CHILD) hands NEWER_PACKAGE to Windows Installer and ends with exit
 # code 0, and the package replaces the program in place and starts it again,
 # keeping start at login; PACKAGE cannot go back over it; a removal such as
-# an update makes keeps start at login; the uninstall removes the program,
-# its shortcut and its start at login, and leaves the data folder and the
-# token. Screenshots of the installer's progress and the program go to
+# an update makes keeps start at login; the uninstall, while the program
+# runs, has it quit with its span saved and removes the program, its
+# shortcut and its start at login, and leaves the data folder and the token. Screenshots of the installer's progress and the program go to
 # SHOT_DIR.
 set -euo pipefail
 package=$1
@@ -108,8 +108,26 @@ check "the removal for an update took the product" test "$(arp_count)" = 0
 check "start at login survives a removal for an update" starts_at_login_stays
 check "the package installs again" msiexec_run reinstall /i "$(winepath -w "$newer")" /passive
 
-# --- the uninstall ---
+# --- the uninstall, while the program runs and tracks Notepad: the package
+# asks it to quit as "Quit vemlo" does, so its span is saved and its file
+# can go ---
+run_program "$work/program.log"
+check "the reinstalled program starts" eventually program_running
+wine notepad </dev/null >/dev/null 2>&1 &
+pids+=($!)
+state_has() { grep -qF "$1" "$data_dir/data/state.json" 2>/dev/null; }
+notepad_in_front() {
+  xdotool search --onlyvisible --name 'Notepad' windowactivate 2>/dev/null
+  state_has '"open":{"id"'
+}
+# Up to a minute: Notepad starts, then a periodic save (every 15 s) shows
+# its span.
+check "a span runs and is saved" eventually eventually notepad_in_front
 check "msiexec /x removes the product" msiexec_run uninstall /x "$(winepath -w "$newer")" /passive
+check "the running program has ended" eventually not program_running
+if program_running; then end_program; fi  # the check failed; nothing to wait for forever
+check "it ended with exit code 0" wait "$program_pid"
+check "its running span was ended and saved" state_has '"open":null'
 check "the program is gone" test ! -e "$program"
 check "its folder is gone" test ! -e "$program_dir"
 check "the shortcut is gone" test ! -e "$shortcut"

@@ -1,4 +1,5 @@
-// The owners close what they hold exactly once, and hand it on when moved.
+// The owners close what they hold exactly once, and hand it on when moved;
+// the deleters end what they hold through the system.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include "shell/win32/webview2_api.hpp"
 #include "win/gdi.hpp"
 #include "win/handle.hpp"
+#include "win/memory.hpp"
 
 namespace {
 
@@ -79,76 +81,85 @@ TEST(InternetHandle, ClosesItsSessionWhenItEndsOrIsReset) {
   EXPECT_FALSE(internet_open(first));
 }
 
+// The deleters the project wrote for what the system hands out, each tried
+// through the system: an object is made, handed to its owner, and once the
+// owner ends the system no longer knows it. The owners themselves are
+// std::unique_ptr; moving and resetting them is the standard library's. COM
+// task memory and BSTRs are left out: the system cannot say whether such a
+// block was freed.
+struct Deleter {
+  const char* owner;
+  void* (*make)();
+  bool (*held)(void*);   // the system knows the object
+  bool (*ended)(void*);  // the system no longer does (may use the object up)
+  void (*own)(void*);    // into its owner, which ends at once
+};
+
 // Brushes, fonts and the like: the system knows the kind of an object that
 // still exists, and of none once it is deleted.
-bool gdi_alive(HGDIOBJ object) { return GetObjectType(object) != 0; }
-
-TEST(GdiObject, DeletesWhatItHoldsOnceWhetherEndedResetOrMovedOn) {
-  HBRUSH first = nullptr;
-  HBRUSH second = nullptr;
-  {
-    win::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
-    first = brush.get();
-    ASSERT_TRUE(gdi_alive(first));
-    EXPECT_EQ(GetObjectType(first), static_cast<DWORD>(OBJ_BRUSH));
-    brush.reset(CreateSolidBrush(RGB(4, 5, 6)));
-    second = brush.get();
-    EXPECT_FALSE(gdi_alive(first));
-    const win::GdiObject<HBRUSH> moved = std::move(brush);
-    EXPECT_EQ(brush, nullptr);
-    EXPECT_TRUE(gdi_alive(second));
-  }
-  EXPECT_FALSE(gdi_alive(second));
+bool gdi_gone(void* object) { return GetObjectType(static_cast<HGDIOBJ>(object)) == 0; }
+bool gdi_held(void* object) { return !gdi_gone(object); }
+template <class H>
+void own_gdi(void* object) {
+  const win::GdiObject<H> owner(static_cast<H>(object));
 }
 
-TEST(GdiObject, GivenUpItIsLeftToItsNewOwner) {
-  win::GdiObject<HFONT> font(CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
-  ASSERT_NE(font, nullptr);
-  const HFONT given = font.release();
-  EXPECT_EQ(font, nullptr);
-  EXPECT_TRUE(gdi_alive(given));
-  DeleteObject(given);
-}
-
-win::Icon new_icon() {
-  const BYTE and_mask[32 * 4]{};
-  const BYTE xor_mask[32 * 4]{};
-  return win::Icon(CreateIcon(GetModuleHandleW(nullptr), 32, 32, 1, 1, and_mask, xor_mask));
-}
-
-bool icon_alive(HICON icon) {
+bool icon_held(void* icon) {
   ICONINFO info{};
-  if (!GetIconInfo(icon, &info)) return false;
+  if (!GetIconInfo(static_cast<HICON>(icon), &info)) return false;
   DeleteObject(info.hbmMask);
   if (info.hbmColor) DeleteObject(info.hbmColor);
   return true;
 }
 
-TEST(Icon, DestroysItsIconWhenItEndsAndNotWhenMovedOn) {
-  HICON raw = nullptr;
-  {
-    win::Icon icon = new_icon();
-    raw = icon.get();
-    ASSERT_TRUE(icon_alive(raw));
-    win::Icon moved = std::move(icon);
-    EXPECT_TRUE(icon_alive(raw));
-  }
-  EXPECT_FALSE(icon_alive(raw));
-}
+// Moveable blocks live in the system's table of handles, which says when one
+// is gone.
+bool local_gone(void* block) { return LocalFlags(static_cast<HLOCAL>(block)) == LMEM_INVALID_HANDLE; }
+bool global_gone(void* block) { return GlobalFlags(static_cast<HGLOBAL>(block)) == GMEM_INVALID_HANDLE; }
 
-TEST(Menu, DestroysItsMenuWhenItEndsOrIsReset) {
-  HMENU first = nullptr;
-  HMENU second = nullptr;
-  {
-    win::Menu menu(CreatePopupMenu());
-    first = menu.get();
-    ASSERT_TRUE(IsMenu(first));
-    menu.reset(CreatePopupMenu());
-    second = menu.get();
-    EXPECT_FALSE(IsMenu(first));
-    EXPECT_TRUE(IsMenu(second));
+const Deleter kDeleters[] = {
+    {"GdiObject<HBRUSH>", []() -> void* { return CreateSolidBrush(RGB(1, 2, 3)); }, gdi_held, gdi_gone,
+     own_gdi<HBRUSH>},
+    {"GdiObject<HFONT>",
+     []() -> void* { return CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"); },
+     gdi_held, gdi_gone, own_gdi<HFONT>},
+    {"GdiObject<HBITMAP>", []() -> void* { return CreateBitmap(4, 4, 1, 32, nullptr); }, gdi_held, gdi_gone,
+     own_gdi<HBITMAP>},
+    {"Icon",
+     []() -> void* {
+       const BYTE and_mask[32 * 4]{};
+       const BYTE xor_mask[32 * 4]{};
+       return CreateIcon(GetModuleHandleW(nullptr), 32, 32, 1, 1, and_mask, xor_mask);
+     },
+     icon_held, [](void* icon) { return !icon_held(icon); },
+     [](void* icon) { const win::Icon owner(static_cast<HICON>(icon)); }},
+    {"Menu", []() -> void* { return CreatePopupMenu(); },
+     [](void* menu) { return IsMenu(static_cast<HMENU>(menu)) != 0; },
+     [](void* menu) { return IsMenu(static_cast<HMENU>(menu)) == 0; },
+     [](void* menu) { const win::Menu owner(static_cast<HMENU>(menu)); }},
+    // The screen's device context: a context given back once cannot be
+    // given back again.
+    {"WindowDc", []() -> void* { return GetDC(nullptr); },
+     [](void* dc) { return GetObjectType(static_cast<HDC>(dc)) == static_cast<DWORD>(OBJ_DC); },
+     [](void* dc) { return ReleaseDC(nullptr, static_cast<HDC>(dc)) == 0; },
+     [](void* dc) { const win::WindowDc owner(static_cast<HDC>(dc), win::DcReleaser{nullptr}); }},
+    {"LocalMemory", []() -> void* { return LocalAlloc(LMEM_MOVEABLE, 16); },
+     [](void* block) { return !local_gone(block); }, local_gone,
+     [](void* block) { const win::LocalMemory<void> owner(block); }},
+    {"GlobalMemory", []() -> void* { return GlobalAlloc(GMEM_MOVEABLE, 16); },
+     [](void* block) { return !global_gone(block); }, global_gone,
+     [](void* block) { const win::GlobalMemory<void> owner(block); }},
+};
+
+TEST(Deleters, EachEndsItsObjectThroughTheSystem) {
+  for (const Deleter& d : kDeleters) {
+    SCOPED_TRACE(d.owner);
+    void* const object = d.make();
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(d.held(object));
+    d.own(object);
+    EXPECT_TRUE(d.ended(object));
   }
-  EXPECT_FALSE(IsMenu(second));
 }
 
 // An object of the WebView2 tables that counts the calls to its IUnknown.

@@ -10,14 +10,6 @@ std::string beta_endpoint() {
   return "https://" + std::string(kReleaseHost) + "/vemlo/desktop/releases/v2/beta/{{target}}/{{arch}}/latest.json";
 }
 
-std::string_view build_target() {
-#ifdef _WIN32
-  return "windows";
-#else
-  return "linux";
-#endif
-}
-
 std::string_view build_arch() {
 #if defined(__x86_64__) || defined(_M_X64)
   return "x86_64";

@@ -1,5 +1,6 @@
 // What windows are drawn with, each ended once by its owner: the graphics
-// system's objects, and the icons and menus the program makes itself.
+// system's objects, the icons and menus the program makes itself, and the
+// device contexts windows lend.
 #pragma once
 
 #include "win/windows.hpp"
@@ -18,6 +19,10 @@ struct IconDestroyer {
 struct MenuDestroyer {
   void operator()(HMENU menu) const { DestroyMenu(menu); }
 };
+struct DcReleaser {
+  HWND window = nullptr;
+  void operator()(HDC dc) const { ReleaseDC(window, dc); }
+};
 
 // A font, brush, pen, bitmap or region the program created; not a stock
 // object, nor one a control lends (WM_GETFONT). Give it up (release()) once
@@ -28,5 +33,9 @@ using GdiObject = std::unique_ptr<std::remove_pointer_t<H>, GdiObjectDeleter>;
 using Icon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
 // A menu that no window holds (a popup menu; a window ends its own menu bar).
 using Menu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
+// A window's device context (GetDC), given back to that window; null (the
+// screen's) for a null window.
+using WindowDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcReleaser>;
+[[nodiscard]] inline WindowDc window_dc(HWND window) { return WindowDc(GetDC(window), DcReleaser{window}); }
 
 }  // namespace win

@@ -12,6 +12,9 @@ namespace win {
 struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }
 };
+struct GlobalFreer {
+  void operator()(void* memory) const { GlobalFree(memory); }
+};
 struct TaskMemFreer {
   void operator()(void* memory) const { CoTaskMemFree(memory); }
 };
@@ -23,6 +26,10 @@ struct BstrFreer {
 // text, CommandLineToArgvW's list).
 template <class T>
 using LocalMemory = std::unique_ptr<T, LocalFreer>;
+// What a call allocated for its caller with GlobalAlloc (WinHTTP's proxy
+// texts).
+template <class T>
+using GlobalMemory = std::unique_ptr<T, GlobalFreer>;
 // What a shell or COM call allocated with CoTaskMemAlloc.
 template <class T>
 using TaskMemory = std::unique_ptr<T, TaskMemFreer>;

@@ -3,9 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <system_error>
-#include <thread>
-
+#include "common/detached.hpp"
 #include "win/wide.hpp"
 
 namespace shell::win32 {
@@ -24,24 +22,20 @@ UINT icon_of(Dialogs::Kind kind) {
   return MB_ICONINFORMATION;
 }
 
-// A dialog that cannot get a thread is dropped, as one that cannot be shown.
-void on_dialog_thread(std::function<void()> work) {
-  try {
-    std::thread(std::move(work)).detach();
-  } catch (const std::system_error&) {
-  }
-}
-
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // Task dialogs live only in version 6 of the common controls, which the
 // program's manifest asks for; looked up at run time so that the program
-// still starts where it is missing.
+// still starts where it is missing. Looked up once: the library stays loaded
+// for the process's life, as the controls of the window use it anyway.
 TaskDialogIndirectFn task_dialog() {
-  HMODULE controls = LoadLibraryW(L"comctl32.dll");
-  if (!controls) return nullptr;
-  return reinterpret_cast<TaskDialogIndirectFn>(
-      reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+  static const TaskDialogIndirectFn show = [] {
+    HMODULE controls = LoadLibraryW(L"comctl32.dll");
+    if (!controls) return TaskDialogIndirectFn{};
+    return reinterpret_cast<TaskDialogIndirectFn>(
+        reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+  }();
+  return show;
 }
 
 bool ask_now(const std::wstring& title, const std::wstring& text, const std::wstring& yes, const std::wstring& no) {
@@ -66,15 +60,15 @@ bool ask_now(const std::wstring& title, const std::wstring& text, const std::wst
 }  // namespace
 
 void Win32Dialogs::message(std::string title, std::string text, Kind kind) {
-  on_dialog_thread([title = win::widen(title), text = win::widen(text), kind] {
+  try_spawn_detached([title = win::widen(title), text = win::widen(text), kind] {
     MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | icon_of(kind) | MB_SETFOREGROUND);
   });
 }
 
 void Win32Dialogs::ask(std::string title, std::string text, std::string yes, std::string no,
                        std::function<void(bool)> answer) {
-  on_dialog_thread([title = win::widen(title), text = win::widen(text), yes = win::widen(yes), no = win::widen(no),
-                    answer = std::move(answer)] {
+  try_spawn_detached([title = win::widen(title), text = win::widen(text), yes = win::widen(yes), no = win::widen(no),
+                      answer = std::move(answer)] {
     const bool confirmed = ask_now(title, text, yes, no);
     if (answer) answer(confirmed);
   });

@@ -1,6 +1,7 @@
 // Message dialogs, each on a thread of its own: the caller never waits, the
 // main thread's loop never nests inside a dialog, and an answer arrives on
-// the dialog's thread.
+// the dialog's thread. A dialog that cannot get a thread is dropped, as one
+// that cannot be shown.
 #pragma once
 
 #include "shell/platform.hpp"

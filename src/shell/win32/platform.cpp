@@ -5,9 +5,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <system_error>
-#include <thread>
 
+#include "common/detached.hpp"
 #include "shell/autostart.hpp"
 #include "updater/program_file.hpp"
 #include "shell/win32/main_loop.hpp"
@@ -22,16 +21,14 @@ namespace {
 constexpr std::chrono::seconds kTrayRemovalWait{2};
 
 // The shell may take seconds to hand an address over; the main thread
-// keeps serving the tray meanwhile.
+// keeps serving the tray meanwhile. An address that cannot get a thread is
+// dropped, as one the shell cannot open.
 void open_on_thread(std::wstring address) {
-  try {
-    std::thread([address = std::move(address)] {
-      // The shell's handlers may be COM objects that need a single-threaded apartment.
-      const win::ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-      ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    }).detach();
-  } catch (const std::system_error&) {
-  }
+  try_spawn_detached([address = std::move(address)] {
+    // The shell's handlers may be COM objects that need a single-threaded apartment.
+    const win::ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  });
 }
 
 }  // namespace

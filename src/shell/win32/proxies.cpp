@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/transfer.hpp"
+#include "win/memory.hpp"
 #include "win/wide.hpp"
 
 namespace shell::win32 {
@@ -100,29 +101,6 @@ std::optional<net::Route> server_route(std::wstring_view server, bool socks) {
   return net::route_from_uri((socks ? "socks4://" : "http://") + s);
 }
 
-struct Settings {
-  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-  Settings() = default;
-  Settings(const Settings&) = delete;
-  Settings& operator=(const Settings&) = delete;
-  ~Settings() {
-    if (config.lpszAutoConfigUrl) GlobalFree(config.lpszAutoConfigUrl);
-    if (config.lpszProxy) GlobalFree(config.lpszProxy);
-    if (config.lpszProxyBypass) GlobalFree(config.lpszProxyBypass);
-  }
-};
-
-struct ProxyInfo {
-  WINHTTP_PROXY_INFO info{};
-  ProxyInfo() = default;
-  ProxyInfo(const ProxyInfo&) = delete;
-  ProxyInfo& operator=(const ProxyInfo&) = delete;
-  ~ProxyInfo() {
-    if (info.lpszProxy) GlobalFree(info.lpszProxy);
-    if (info.lpszProxyBypass) GlobalFree(info.lpszProxyBypass);
-  }
-};
-
 std::wstring_view text(const wchar_t* s) { return s ? std::wstring_view(s) : std::wstring_view(); }
 
 }  // namespace
@@ -159,14 +137,15 @@ DesktopProxies::DesktopProxies()
                            WINHTTP_NO_PROXY_BYPASS, 0)) {}
 
 std::expected<net::Route, std::string> DesktopProxies::route(const std::string& url) const {
-  Settings settings;
-  if (!WinHttpGetIEProxyConfigForCurrentUser(&settings.config)) {
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG c{};
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&c)) {
     // No settings for this user: straight to the server.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return net::Route{};
     return std::unexpected("the proxy settings of Windows cannot be read (error " + std::to_string(GetLastError()) +
                            ")");
   }
-  const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& c = settings.config;
+  // WinHTTP hands its texts to the caller.
+  const win::GlobalMemory<wchar_t> config_url(c.lpszAutoConfigUrl), proxies(c.lpszProxy), bypass(c.lpszProxyBypass);
   if ((c.fAutoDetect || c.lpszAutoConfigUrl) && session_) {
     WINHTTP_AUTOPROXY_OPTIONS options{};
     if (c.lpszAutoConfigUrl) {
@@ -178,11 +157,12 @@ std::expected<net::Route, std::string> DesktopProxies::route(const std::string& 
       options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
     }
     options.fAutoLogonIfChallenged = TRUE;
-    ProxyInfo found;
+    WINHTTP_PROXY_INFO found{};
     const std::wstring wide_url = win::widen(url);
-    if (WinHttpGetProxyForUrl(session_.get(), wide_url.c_str(), &options, &found.info)) {
-      if (found.info.dwAccessType == WINHTTP_ACCESS_TYPE_NO_PROXY || !found.info.lpszProxy) return net::Route{};
-      if (auto r = route_from_lists(text(found.info.lpszProxy), text(found.info.lpszProxyBypass), url)) return *r;
+    if (WinHttpGetProxyForUrl(session_.get(), wide_url.c_str(), &options, &found)) {
+      const win::GlobalMemory<wchar_t> found_proxies(found.lpszProxy), found_bypass(found.lpszProxyBypass);
+      if (found.dwAccessType == WINHTTP_ACCESS_TYPE_NO_PROXY || !found.lpszProxy) return net::Route{};
+      if (auto r = route_from_lists(text(found.lpszProxy), text(found.lpszProxyBypass), url)) return *r;
       return std::unexpected("the proxy of the automatic configuration cannot be used for " + url);
     }
     // No script found or it failed: the fixed settings apply, as in the

@@ -17,6 +17,7 @@
 #include "shell/win32/main_loop.hpp"
 #include "shell/win32/page_recovery.hpp"
 #include "shell/win32/proxies.hpp"
+#include "win/handle.hpp"
 #include "win/memory.hpp"
 #include "win/wide.hpp"
 
@@ -26,8 +27,11 @@ namespace {
 
 // Marks a second start's hand-over among WM_COPYDATA messages ("vmlo").
 constexpr ULONG_PTR kHandOver = 0x766D6C6F;
+// Marks the uninstall step's request to quit ("vmlq").
+constexpr ULONG_PTR kQuitRequest = 0x766D6C71;
 // How long a second start looks for the first one's window, which may still
-// be starting.
+// be starting; and how long the uninstall step gives a running instance to
+// be found, to quit and to end, all told.
 constexpr DWORD kHandOverWaitMs = 10'000;
 constexpr DWORD kHandOverStepMs = 100;
 
@@ -50,27 +54,63 @@ std::vector<std::string> command_line() {
   return args;
 }
 
+// The session's one instance holds this mutex until it ends.
+std::wstring instance_mutex_name(const std::string& identifier) { return L"Local\\" + win::widen(identifier); }
+
+// The running instance's hidden window, looked for until `deadline`: the
+// instance may still be starting.
+HWND instance_window(const std::string& identifier, ULONGLONG deadline) {
+  const std::wstring window_class = win32::message_window_class(identifier);
+  for (;;) {
+    if (HWND window = FindWindowW(window_class.c_str(), nullptr)) return window;
+    if (GetTickCount64() >= deadline) return nullptr;
+    Sleep(kHandOverStepMs);
+  }
+}
+
+// True once the window has taken the message.
+bool send_copy(HWND window, ULONG_PTR kind, std::string payload) {
+  COPYDATASTRUCT data{kind, static_cast<DWORD>(payload.size()), payload.data()};
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kHandOverWaitMs,
+                             &result) != 0;
+}
+
 // The first instance's window comes forward; the arguments travel along,
 // NUL-separated, though the first instance needs none of them.
 int hand_over(const std::string& identifier, const std::vector<std::string>& args) {
   std::string payload;
   for (const auto& a : args) payload += a + '\0';
-  COPYDATASTRUCT data{kHandOver, static_cast<DWORD>(payload.size()), payload.data()};
   // The first instance may raise its window only with this process's leave.
   AllowSetForegroundWindow(ASFW_ANY);
-  const std::wstring window_class = win32::message_window_class(identifier);
-  for (DWORD waited = 0; waited < kHandOverWaitMs; waited += kHandOverStepMs) {
-    if (HWND first = FindWindowW(window_class.c_str(), nullptr)) {
-      DWORD_PTR result = 0;
-      if (SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kHandOverWaitMs,
-                              &result)) {
-        return 0;
-      }
-    }
+  const ULONGLONG deadline = GetTickCount64() + kHandOverWaitMs;
+  while (HWND first = instance_window(identifier, deadline)) {
+    if (send_copy(first, kHandOver, payload)) return 0;
+    if (GetTickCount64() >= deadline) break;
     Sleep(kHandOverStepMs);
   }
   std::fprintf(stderr, "vemlo: the running instance did not answer\n");
   return 0;
+}
+
+// The uninstall step: a running instance quits as "Quit vemlo" quits it (its
+// running span ended and saved), and is given a few seconds to end, so that
+// the package removes the program's file after it. Nothing is looked for
+// when no instance holds the session's mutex.
+void quit_running_instance(const std::string& identifier) {
+  const win::Handle instance(OpenMutexW(SYNCHRONIZE, FALSE, instance_mutex_name(identifier).c_str()));
+  if (!instance) return;
+  const ULONGLONG deadline = GetTickCount64() + kHandOverWaitMs;
+  HWND window = instance_window(identifier, deadline);
+  if (!window) return;
+  // Its process is held before it is asked, so that the id cannot name
+  // another process by the time it is waited for.
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  const win::Handle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+  if (!process || !send_copy(window, kQuitRequest, {})) return;
+  const ULONGLONG now = GetTickCount64();
+  if (now < deadline) WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
 }
 
 // The exit event, then the end of the process: worker threads are never
@@ -87,7 +127,12 @@ std::optional<LRESULT> program_message(Program& p, UINT message, WPARAM wparam, 
   switch (message) {
     case WM_COPYDATA: {
       const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-      if (!data || data->dwData != kHandOver) return std::nullopt;
+      if (!data) return std::nullopt;
+      if (data->dwData == kQuitRequest) {
+        p.platform->exit(0);
+        return TRUE;
+      }
+      if (data->dwData != kHandOver) return std::nullopt;
       if (p.assembly && p.assembly->set_up) on_second_instance(*p.assembly->app);
       return TRUE;
     }
@@ -120,14 +165,15 @@ int run() {
   std::vector<std::string> args = command_line();
   Context context = build_context();
   if (std::ranges::find(args, kUninstallArg) != args.end()) {
+    // Quit first: a running instance can no longer write the value again.
+    quit_running_instance(context.identifier);
     win32::Win32Platform(context.product_name).set_launch_at_login(false);
     return 0;
   }
 
   // One instance per session: the mutex lives in the session's namespace
   // and stays held until the process ends.
-  const std::wstring mutex_name = L"Local\\" + win::widen(context.identifier);
-  HANDLE instance = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
+  HANDLE instance = CreateMutexW(nullptr, FALSE, instance_mutex_name(context.identifier).c_str());
   if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return hand_over(context.identifier, args);
 
   if (!win32::start_main_loop(context.identifier)) {

@@ -191,12 +191,11 @@ int Web::text_height(int width) const {
   const int length = GetWindowTextLengthW(text_);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(text_, text.data(), length + 1);
-  HDC dc = GetDC(text_);
-  HGDIOBJ before = font_ ? SelectObject(dc, font_.get()) : nullptr;
+  const win::WindowDc dc = win::window_dc(text_);
+  HGDIOBJ before = font_ ? SelectObject(dc.get(), font_.get()) : nullptr;
   RECT box{0, 0, width, 0};
-  DrawTextW(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
-  if (before) SelectObject(dc, before);
-  ReleaseDC(text_, dc);
+  DrawTextW(dc.get(), text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+  if (before) SelectObject(dc.get(), before);
   return box.bottom - box.top;
 }
 

@@ -69,7 +69,10 @@ struct RuntimeLibrary {
 
 // Loads the library and asks it for an environment; the handler is called
 // with the result, now or later, on this thread. A failure to even start is
-// returned; the library stays loaded for the process's life.
+// returned. The library stays loaded for the process's life: the objects it
+// made run its code until their last release, which can come after the
+// view's end (a late handler, the runtime's own references). Loading it
+// again at the next page start finds it loaded and only counts the load.
 [[nodiscard]] std::expected<void, HRESULT> start_environment(const RuntimeLibrary& library,
                                                              const std::filesystem::path& data_dir,
                                                              wv2::EnvironmentCompletedHandler* handler);
