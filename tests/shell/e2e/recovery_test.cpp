@@ -64,12 +64,17 @@ class Recovery : public Desktop {
   bool shows_page_like(const std::string& id, const std::string& name, const std::string& like) {
     if (!settle([&] { return web_processes(pid_) == 1 && !still_picture(id, name).empty() && alike(name, like); }))
       return false;
+    // A click that comes while the new process still loads the page is lost,
+    // so each is given again until the page answers it.
     const std::string away = name + "-activity";
-    if (!click_window(id, kActivityTabX, kSettingsTabY) ||
-        !settle([&] { return !still_picture(id, away).empty() && !alike(away, like); }))
+    if (!settle([&] {
+          return click_window(id, kActivityTabX, kSettingsTabY) && !still_picture(id, away).empty() &&
+                 !alike(away, like);
+        }))
       return false;
-    return click_window(id, kSettingsTabX, kSettingsTabY) &&
-           settle([&] { return !still_picture(id, name).empty() && alike(name, like); });
+    return settle([&] {
+      return click_window(id, kSettingsTabX, kSettingsTabY) && !still_picture(id, name).empty() && alike(name, like);
+    });
   }
 
   bool open_from_tray() { return choose_from_tray(2); }
