@@ -65,16 +65,22 @@ class Recovery : public Desktop {
     if (!settle([&] { return web_processes(pid_) == 1 && !still_picture(id, name).empty() && alike(name, like); }))
       return false;
     // A click that comes while the new process still loads the page is lost,
-    // so each is given again until the page answers it.
+    // so it is given again while the page still shows what it showed; never
+    // sooner, since a click draws a ripple that the picture waits out.
     const std::string away = name + "-activity";
-    if (!settle([&] {
-          return click_window(id, kActivityTabX, kSettingsTabY) && !still_picture(id, away).empty() &&
-                 !alike(away, like);
+    if (!click_window(id, kActivityTabX, kSettingsTabY) || !settle([&] {
+          if (still_picture(id, away).empty()) return false;
+          if (!alike(away, like)) return true;
+          click_window(id, kActivityTabX, kSettingsTabY);
+          return false;
         }))
       return false;
-    return settle([&] {
-      return click_window(id, kSettingsTabX, kSettingsTabY) && !still_picture(id, name).empty() && alike(name, like);
-    });
+    return click_window(id, kSettingsTabX, kSettingsTabY) && settle([&] {
+             if (still_picture(id, name).empty()) return false;
+             if (alike(name, like)) return true;
+             if (alike(name, away)) click_window(id, kSettingsTabX, kSettingsTabY);
+             return false;
+           });
   }
 
   bool open_from_tray() { return choose_from_tray(2); }
